@@ -1,0 +1,41 @@
+// The few things the editor's logic asks of the window. The window implements
+// them with widgets; tests and the command-line tool implement them with
+// recorders. Every call returns only when its effect has happened.
+#pragma once
+
+#include <string>
+
+namespace navareo {
+
+class ui_services {
+ public:
+  virtual ~ui_services() = default;
+
+  // Redraws the map box in full (picture, then outlines) before returning.
+  virtual void repaint_overlay() = 0;
+  // Gives the area table the keyboard focus.
+  virtual void focus_table() = 0;
+  // A modal box with one OK button, titled with the application's title.
+  virtual void show_message(const std::string& text) = 0;
+  // Lets the window handle the events that are pending.
+  virtual void process_events() = 0;
+  // The zone-count label's text.
+  virtual void set_zone_label(const std::string& text) = 0;
+  // The file info report, built line by line.
+  virtual void clear_report() = 0;
+  virtual void append_report_line(const std::string& utf8_line) = 0;
+};
+
+// Does nothing; a base for recorders that care about a few calls only.
+class null_ui_services : public ui_services {
+ public:
+  void repaint_overlay() override {}
+  void focus_table() override {}
+  void show_message(const std::string&) override {}
+  void process_events() override {}
+  void set_zone_label(const std::string&) override {}
+  void clear_report() override {}
+  void append_report_line(const std::string&) override {}
+};
+
+}  // namespace navareo

@@ -1,0 +1,98 @@
+#include "mapfile/load_cmp.h"
+
+#include <stdexcept>
+
+#include "base/cp1250.h"
+#include "base/file_io.h"
+
+namespace navareo {
+namespace {
+
+class loading_flag {
+ public:
+  explicit loading_flag(editor_state& state) : state_(state) { state_.loading = true; }
+  ~loading_flag() { state_.loading = false; }
+  loading_flag(const loading_flag&) = delete;
+  loading_flag& operator=(const loading_flag&) = delete;
+
+ private:
+  editor_state& state_;
+};
+
+}  // namespace
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui) {
+  {
+    loading_flag flag(state);
+    const byte_buffer data = read_file(path);
+    state.current_file = path;
+    const std::span<const std::uint8_t> bytes(data);
+
+    ui.clear_report();
+    for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
+    ui.append_report_line(base_name(path));
+
+    if (bytes.size() < header_size) throw std::runtime_error("Stream read error");
+    const cmp_header header = decode_header(bytes);
+    state.header = header;
+
+    if (header.version == supported_version) {
+      ui.append_report_line("file format version (must be 331) : " + std::to_string(header.version));
+    } else {
+      ui.show_message(version_warning_text);
+      ui.append_report_line("WARNING !!!");
+      ui.append_report_line("file format version is : " + std::to_string(header.version) +
+                            " instead of 331 ! file is probably not valid cmp !!!");
+    }
+    ui.append_report_line("style file : " + std::to_string(header.style_file));
+    ui.append_report_line("sample number : " + std::to_string(header.sample_number));
+    ui.append_report_line("size of route data : " + std::to_string(header.route_size));
+    ui.append_report_line("size of object data : " + std::to_string(header.object_size));
+    ui.append_report_line("size of colmuns data : " + std::to_string(header.column_size));
+    ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
+    ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
+
+    const std::int32_t start = nav_start(header);
+    state.nav_start = start;
+    const std::int64_t trailing = trailing_bytes(header, static_cast<std::int64_t>(bytes.size()));
+    ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
+    if (trailing == signature_size) {
+      ui.append_report_line("");
+      ui.append_report_line("junction 25 signature : " +
+                            utf8_from_cp1250(signature_text(bytes.last(signature_size))));
+    }
+
+    // The navigation data must lie inside the file; an empty one never fails.
+    if (header.nav_size < 0) throw std::runtime_error("Stream read error");
+    if (header.nav_size > 0 &&
+        (start < 0 || std::int64_t{start} + header.nav_size > static_cast<std::int64_t>(bytes.size())))
+      throw std::runtime_error("Stream read error");
+
+    const std::int32_t count = record_count(header);
+    state.area_count = count;
+    table.clear();
+    ui.set_zone_label(zone_label_text(state));
+
+    std::vector<area_row> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+      const auto offset = static_cast<std::size_t>(start) + static_cast<std::size_t>(k) * record_size;
+      const nav_record r = decode_record(bytes.subspan(offset, record_size));
+      rows.push_back(area_row{r.name,
+                              {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                               std::to_string(r.height), std::to_string(r.fxt)}});
+    }
+    // The rows arrive complete, so the table announces them once instead of
+    // once per caption; the outcome (rows, area_count, label) is the same.
+    table.append_rows(std::move(rows));
+    if (table.on_change && count > 0) table.on_change();
+  }
+  ui.repaint_overlay();
+}
+
+}  // namespace navareo

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "map_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using navareo::testing::map_builder;
+using navareo::testing::temp_dir;
+
+struct run_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs navareo-cli with the given argument string (already shell-quoted).
+run_result run_cli(const std::string& args, const temp_dir& dir) {
+  const std::string err_file = dir.file("stderr.txt");
+  const std::string cmd = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli " + args + " 2>" + err_file;
+  run_result r{};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int raw = ::pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const auto e = navareo::testing::read_bytes(err_file);
+  r.err.assign(e.begin(), e.end());
+  return r;
+}
+
+TEST(navareo_cli, report_prints_the_file_info_lines) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "A"}};
+  m.trailer = navareo::testing::signature("sig");
+  const auto path = dir.write("m.cmp", m.build());
+  const auto r = run_cli("report '" + path + "'", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            " \n \n \nm.cmp\nfile format version (must be 331) : 331\nstyle file : 1\nsample number : 0\n"
+            "size of route data : 0\nsize of object data : 0\nsize of colmuns data : 0\n"
+            "size of block colmuns data 0\nsize of navigation data : 35\ntrash after end : 60 bytes\n\n"
+            "junction 25 signature : sig\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(navareo_cli, report_of_a_failing_load_prints_what_it_has_and_exits_1) {
+  temp_dir dir;
+  map_builder m;
+  m.header.version = 330;
+  m.records = {{1, 2, 3, 4, 5, "A"}};
+  auto bytes = m.build();
+  bytes.resize(bytes.size() - 10);
+  const auto path = dir.write("m.cmp", bytes);
+  const auto r = run_cli("report '" + path + "'", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("trash after end : -10 bytes\n")) << r.out;
+  EXPECT_EQ(r.err,
+            "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n"
+            "navareo-cli: Stream read error\n");
+}
+
+TEST(navareo_cli, zones_as_csv_and_json) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{10, 20, 30, 5, 7, "Park, \"Old\""}, {0, 0, 255, 255, 1, "\x8A" "koda"}};
+  const auto path = dir.write("m.cmp", m.build());
+  auto r = run_cli("zones '" + path + "'", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "name,left,top,width,height,fxt\r\n\"Park, \"\"Old\"\"\",10,20,30,5,7\r\nŠkoda,0,0,255,255,1\r\n");
+  r = run_cli("zones --json '" + path + "'", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[\n  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": 20, \"width\": 30, \"height\": 5, \"fxt\": 7},\n"
+            "  {\"name\": \"Škoda\", \"left\": 0, \"top\": 0, \"width\": 255, \"height\": 255, \"fxt\": 1}\n]\n");
+}
+
+TEST(navareo_cli, usage_errors_exit_2_and_missing_files_exit_1) {
+  temp_dir dir;
+  EXPECT_EQ(run_cli("", dir).status, 2);
+  EXPECT_EQ(run_cli("frobnicate x", dir).status, 2);
+  EXPECT_EQ(run_cli("zones", dir).status, 2);
+  EXPECT_EQ(run_cli("--help", dir).status, 0);
+  EXPECT_EQ(run_cli("--version", dir).status, 0);
+  const auto r = run_cli("zones '" + dir.file("none.cmp") + "'", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "navareo-cli: Cannot open file " + dir.file("none.cmp") + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A ui_services that records what the logic asked of the window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ui_services.h"
+
+namespace navareo::testing {
+
+class recording_ui : public ui_services {
+ public:
+  int repaints = 0;
+  int table_focus_requests = 0;
+  int event_rounds = 0;
+  std::vector<std::string> messages;
+  std::string zone_label;
+  std::vector<std::string> report;
+  std::function<void()> on_repaint;          // e.g. run the overlay's paint
+  std::function<void()> on_process_events;   // e.g. change the table meanwhile
+
+  void repaint_overlay() override {
+    ++repaints;
+    if (on_repaint) on_repaint();
+  }
+  void focus_table() override { ++table_focus_requests; }
+  void show_message(const std::string& text) override { messages.push_back(text); }
+  void process_events() override {
+    ++event_rounds;
+    if (on_process_events) on_process_events();
+  }
+  void set_zone_label(const std::string& text) override { zone_label = text; }
+  void clear_report() override { report.clear(); }
+  void append_report_line(const std::string& line) override { report.push_back(line); }
+};
+
+}  // namespace navareo::testing
