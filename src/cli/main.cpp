@@ -9,6 +9,8 @@
 
 #include "areas/area_table.h"
 #include "cli/cli_output.h"
+#include "cli/render.h"
+#include "cli/replace.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
 
@@ -26,6 +28,10 @@ const char* const usage_text =
     "commands:\n"
     "  report FILE            print the file info report of a map file\n"
     "  zones FILE [--json]    print the map's areas as CSV (or JSON)\n"
+    "  replace FILE ZONES.csv [--json]\n"
+    "                         rebuild the map's areas from a CSV (or JSON) file\n"
+    "  render FILE -o OUT.png [--bitmap PICTURE] [--select N]\n"
+    "                         draw the map picture with the areas outlined\n"
     "\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
@@ -81,6 +87,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "render") return run_render(rest);
+  if (command == "replace") return run_replace(rest);
   std::vector<std::string> positional;
   bool json = false;
   for (std::size_t i = 1; i < args.size(); ++i) {

@@ -1,0 +1,37 @@
+// The six entry fields above the area table, as texts: the editing buffer of
+// the add and apply commands. The window's edit fields mirror these texts.
+//
+// Setting a text that differs from the current one raises the change at once,
+// before set_text returns, exactly as typing does; the numeric fields clamp
+// themselves there (area_editor hangs the clamp on it).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace navareo {
+
+enum class field { name = 0, left, top, width, height, fxt };
+inline constexpr std::array<field, 6> all_fields = {field::name, field::left, field::top,
+                                                    field::width, field::height, field::fxt};
+inline constexpr std::array<field, 5> numeric_fields = {field::left, field::top, field::width,
+                                                        field::height, field::fxt};
+
+class entry_fields {
+ public:
+  const std::string& text(field f) const { return texts_[static_cast<std::size_t>(f)]; }
+  // Stores the text; when it differs, every listener runs before this returns.
+  void set_text(field f, std::string text);
+
+  // Listeners, called in the order they were added, with the field that changed.
+  void add_listener(std::function<void(field)> listener) { listeners_.push_back(std::move(listener)); }
+
+ private:
+  // Texts are bytes of the map's 8-bit code page, like the table's captions.
+  std::array<std::string, 6> texts_ = {"new area", "0", "0", "0", "0", "0"};
+  std::vector<std::function<void(field)>> listeners_;
+};
+
+}  // namespace navareo
