@@ -15,9 +15,9 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-# fail_with TOOL WHAT OUTPUT: a tool rejected a file; show what it said.
+# fail_with TOOL PROBLEM OUTPUT: a tool found a problem; show what it said.
 fail_with() {
-  fail "$1 rejected $2"
+  fail "$1: $2"
   [[ -n $3 ]] && sed 's/^/    /' <<<"$3" >&2
 }
 need() {
@@ -32,7 +32,7 @@ prefix=$work/prefix
 share=$prefix/share
 
 if ! out=$(cmake --install "$build_dir" --prefix "$prefix" 2>&1); then
-  fail_with "cmake --install" "$build_dir" "$out"
+  fail_with "cmake --install" "cannot install $build_dir" "$out"
   exit 1
 fi
 
@@ -59,7 +59,7 @@ if need desktop-file-validate desktop-file-utils && [[ -f $desktop ]]; then
   # Errors fail the tool; warnings do not, but a launcher with warnings is
   # still one that some desktop will handle badly.
   if ! out=$(desktop-file-validate "$desktop" 2>&1) || grep -qi 'warning' <<<"$out"; then
-    fail_with desktop-file-validate "${desktop#"$prefix"/}" "$out"
+    fail_with desktop-file-validate "rejects ${desktop#"$prefix"/}" "$out"
   fi
 fi
 desktop_key() { sed -n "s/^$1=//p" "$desktop" 2>/dev/null | head -n 1; }
@@ -70,7 +70,11 @@ desktop_key() { sed -n "s/^$1=//p" "$desktop" 2>/dev/null | head -n 1; }
 # --- AppStream metadata -------------------------------------------------------
 if need appstreamcli appstream && [[ -f $metainfo ]]; then
   if ! out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
-    fail_with "appstreamcli validate" "${metainfo#"$prefix"/}" "$out"
+    fail_with "appstreamcli validate" "rejects ${metainfo#"$prefix"/}" "$out"
+  fi
+  # The whole tree: the metadata must also find the launcher it names.
+  if ! out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1); then
+    fail_with "appstreamcli validate-tree" "rejects the installed tree" "$out"
   fi
 fi
 grep -q "<id>$app_id</id>" "$metainfo" 2>/dev/null || fail "metainfo id is not $app_id"
@@ -96,7 +100,7 @@ if need update-mime-database shared-mime-info; then
   if out=$(update-mime-database "$share/mime" 2>&1); then
     mime_ok=1
   else
-    fail_with update-mime-database "${share#"$prefix"/}/mime/packages/navareo.xml" "$out"
+    fail_with update-mime-database "rejects ${share#"$prefix"/}/mime/packages/navareo.xml" "$out"
   fi
 fi
 
@@ -135,10 +139,10 @@ command -v gio >/dev/null 2>&1 && routes+=(GNOME)
 if ((mime_ok)) && need xdg-mime xdg-utils; then
   for route in "${routes[@]}"; do
     for name in town.cmp MAP.CMP "two words.cmp" notes.txt town.cmp.bak; do
-      got=$(in_desktop "$route" xdg-mime query filetype "$samples/$name" 2>&1)
+      got=$(in_desktop "$route" xdg-mime query filetype "$samples/$name" 2>"$work/stderr")
       case $name in
         *.cmp | *.CMP) [[ $got == "$mime_type" ]] ||
-          fail "xdg-mime query filetype (desktop $route) says '$got' for '$name', expected $mime_type" ;;
+          fail_with "xdg-mime query filetype (desktop $route)" "for '$name' it says '$got', expected $mime_type" "$(<"$work/stderr")" ;;
         *) [[ $got != "$mime_type" ]] ||
           fail "xdg-mime query filetype (desktop $route) claims '$name' is a map file" ;;
       esac
@@ -148,11 +152,11 @@ if ((mime_ok)) && need xdg-mime xdg-utils; then
   # Once the desktop database knows the launcher, it opens map files.
   if need update-desktop-database desktop-file-utils; then
     if ! out=$(update-desktop-database "$share/applications" 2>&1); then
-      fail_with update-desktop-database "${share#"$prefix"/}/applications" "$out"
+      fail_with update-desktop-database "rejects ${share#"$prefix"/}/applications" "$out"
     else
-      got=$(in_desktop X-Generic xdg-mime query default "$mime_type" 2>&1)
+      got=$(in_desktop X-Generic xdg-mime query default "$mime_type" 2>"$work/stderr")
       [[ $got == "$app_id.desktop" ]] ||
-        fail "xdg-mime query default $mime_type says '$got', expected $app_id.desktop"
+        fail_with "xdg-mime query default" "for $mime_type it says '$got', expected $app_id.desktop" "$(<"$work/stderr")"
     fi
   fi
 fi
@@ -163,7 +167,7 @@ if need groff groff-base; then
     f=$share/man/man1/$page.1
     [[ -f $f ]] || continue
     out=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$f" 2>&1)
-    [[ -z $out ]] || fail_with "groff -man -ww" "${f#"$prefix"/}" "$out"
+    [[ -z $out ]] || fail_with "groff -man -ww" "rejects ${f#"$prefix"/}" "$out"
     grep -q '^\.SH NAME' "$f" || fail "${f#"$prefix"/} has no NAME section"
   done
 fi
