@@ -311,7 +311,7 @@ QImage city_map() {
       const bool is_street_x = x % 8 == 0, is_street_y = y % 8 == 0;
       const double d_river = std::abs(x - river_centre);
       const bool harbour = (x - 256) * (x - 256) + (y - 256) * (y - 256) < 60 * 60;
-      const bool park = x >= 35 && x < 93 && y >= 99 && y < 157;
+      const bool park = x >= 35 && x < 64 && y >= 99 && y < 128;
       if (harbour) {
         c = water;
       } else if (d_river < 7 && !(is_avenue_y)) {
@@ -322,8 +322,10 @@ QImage city_map() {
         c = avenue;
       } else if (park) {
         const int px = x - 35, py = y - 99;
-        if (px == py || px == 57 - py || (px > 24 && px < 33 && py > 24 && py < 33 &&
-                                          (px - 28) * (px - 28) + (py - 28) * (py - 28) < 12))
+        const int r2 = (px - 14) * (px - 14) + (py - 14) * (py - 14);
+        if (r2 < 10)
+          c = water;  // a pond in the middle
+        else if (px == py || px == 28 - py || (r2 >= 10 && r2 < 20))
           c = path;
         else
           c = (next() % 5 == 0) ? tree : grass;
@@ -434,7 +436,7 @@ QImage wrench() {
   QTransform turn;
   turn.translate(34, 43.5);
   turn.rotate(32);
-  turn.scale(0.92, 0.92);
+  turn.scale(0.98, 0.98);
   shape = turn.map(shape);
   QLinearGradient steel(0, 0, 68, 85);
   steel.setColorAt(0.0, QColor(0xe8, 0xec, 0xf0));
