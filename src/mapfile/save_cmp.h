@@ -1,0 +1,87 @@
+// Saving the area table back into the map file, and the scratch files that the
+// save works through. The window's "save" button, its start-up and close steps
+// and its hidden "test" button call these; navareo-cli replace shares the
+// record building and the rebuild of the file's bytes.
+//
+// Failures are not caught here: they travel as std::runtime_error carrying the
+// message the user sees ("Cannot open file <path>", "Cannot create file
+// <path>", "'<text>' is not a valid integer value", ...).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_table.h"
+#include "base/failure_reporter.h"
+#include "base/file_io.h"
+#include "base/ui_services.h"
+#include "mapfile/cmp_format.h"
+#include "mapfile/editor_state.h"
+
+namespace navareo {
+
+inline constexpr const char* saved_message = "navigation data saved !";
+
+// The scratch files, all directly in editor_state::scratch_dir.
+inline constexpr const char* navdata_done_file = "navdata-done.txt";  // the records built so far
+inline constexpr const char* zone_data_file = "zonedata.txt";         // the record being written
+inline constexpr const char* new_header_file = "newheader.txt";       // the rewritten header
+inline constexpr const char* test_input_1 = "data-1.txt";
+inline constexpr const char* test_input_2 = "data-2.txt";
+inline constexpr const char* test_output = "data-3.txt";
+
+// <scratch_dir>/<name>. Throws when no scratch folder has been set yet, so a
+// scratch file can never land in the file system's root.
+std::string scratch_path(const editor_state& state, std::string_view name);
+
+// The record of one table row: the caption is the name (cut to 30 bytes by
+// the encoding), sub-items 0 to 4 are left, top, width, height and fxt, each
+// read with parse_int and stored as its low 8 bits. A missing sub-item reads
+// as the empty text and so fails like any other text that is not a number.
+nav_record make_nav_record(const area_row& row);
+
+// Replaces the whole file at path with the record's 35 bytes.
+void write_zone_record(const std::string& path, const nav_record& record);
+
+// Builds the record of rows[index] and writes it to zonedata.txt.
+// Throws std::out_of_range for an index outside the rows.
+nav_record make_area_data(std::span<const area_row> rows, std::int32_t index, const editor_state& state);
+
+// Sets the header image's nav_size to area_count * 35 and replaces the whole
+// file at path with the header's 28 bytes. Refuses a count whose size does not
+// fit the header's signed 32-bit field.
+void write_header_file(const std::string& path, editor_state& state);
+
+// The map file as a save leaves it: header (its nav_size already set), the old
+// bytes from 28 up to start, then nav_data. A start below 28 or beyond the end
+// of old_file is refused (nothing could be cut there without inventing bytes);
+// path only names the file in that message.
+byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8_t> old_file,
+                             const cmp_header& header, std::int32_t start,
+                             std::span<const std::uint8_t> nav_data);
+
+// The "save" command. Takes the rows once at its start, so that the events it
+// lets the window process (twice per row) can neither make it read a row that
+// is gone nor half-save an edit made meanwhile. Writes the scratch files step by
+// step, then replaces current_file in one atomic step, shows "navigation data
+// saved !" and lets pending events run.
+void save_navigation_data(editor_state& state, const area_table& table, ui_services& ui);
+
+// Start-up: sets scratch_dir to dir (created private when missing), empties
+// navdata-done.txt and clears loading. A failure to create the file goes to
+// the reporter, and start-up goes on with scratch_dir set.
+void prepare_scratch_files(editor_state& state, const failure_reporter& reporter,
+                           const std::string& dir = scratch_dir_path());
+
+// Close: deletes navdata-done.txt, newheader.txt and zonedata.txt, in this
+// order, skipping any that is missing or cannot be deleted.
+void delete_scratch_files(const editor_state& state);
+
+// The hidden "test" command: data-3.txt becomes data-1.txt followed by
+// data-2.txt. A missing input fails it before data-3.txt is written.
+void join_test_files(const editor_state& state);
+
+}  // namespace navareo
