@@ -1,0 +1,67 @@
+#include "mapview/overlay.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "base/parse_int.h"
+
+namespace navareo {
+namespace {
+
+constexpr std::int64_t box_last = map_box_size - 1;
+
+// Adds the run if any of it lies in the box, cut to the box.
+void add_run(outline_runs& out, std::int64_t x_first, std::int64_t y_first, std::int64_t x_last,
+             std::int64_t y_last) {
+  x_first = std::max<std::int64_t>(x_first, 0);
+  y_first = std::max<std::int64_t>(y_first, 0);
+  x_last = std::min(x_last, box_last);
+  y_last = std::min(y_last, box_last);
+  if (x_first > x_last || y_first > y_last) return;
+  out.runs[static_cast<std::size_t>(out.count++)] = pixel_run{x_first, y_first, x_last, y_last};
+}
+
+}  // namespace
+
+outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  outline_runs out;
+  const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - 1;
+  const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - 1;
+  if (right < left || bottom < top) return out;
+  add_run(out, left, top, left, bottom);
+  add_run(out, right, top, right, bottom);
+  add_run(out, left, top, right, top);
+  add_run(out, left, bottom, right, bottom);
+  return out;
+}
+
+area_rect row_rect(const area_row& row) {
+  std::int64_t v[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i >= row.sub_items.size()) throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
+    v[i] = parse_int(row.sub_items[i]);
+  }
+  return area_rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+}
+
+void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
+                   overlay_canvas& canvas) {
+  if (loading) return;
+  for (const area_row& row : table.rows()) {
+    const area_rect r = row_rect(row);
+    canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, area_colour);
+  }
+  if (const area_row* selected = table.row(table.selected())) {
+    try {
+      const area_rect r = row_rect(*selected);
+      canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, selection_colour);
+    } catch (const std::exception&) {
+      // The selection outline only repeats one drawn above in the area
+      // colour; failing to repeat it is not worth a message.
+    }
+  }
+}
+
+}  // namespace navareo

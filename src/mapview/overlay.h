@@ -1,0 +1,70 @@
+// What the map overlay draws: one outline per area of the table in the area
+// colour, the selected area's once more in the selection colour, and the rule
+// that turns two corners into the pixels of an outline. The overlay widget
+// (overlay_box) and navareo-cli render paint through it with a QPainter; tests
+// paint into a plain pixel grid. No Qt here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "areas/area_table.h"
+
+namespace navareo {
+
+// The map box: one pixel a map block.
+inline constexpr std::int64_t map_box_size = 256;
+
+// Colours as 0xRRGGBB.
+using rgb_colour = std::uint32_t;
+inline constexpr rgb_colour default_area_colour = 0x00FF00;       // lime
+inline constexpr rgb_colour default_selection_colour = 0xFF0000;  // red
+
+// A run of pixels of one outline, inside the box: columns x_first..x_last and
+// rows y_first..y_last, both inclusive; one of the two ranges is one wide.
+struct pixel_run {
+  std::int64_t x_first, y_first, x_last, y_last;
+  friend bool operator==(const pixel_run&, const pixel_run&) = default;
+};
+
+// The outline of the rectangle with corners (x1, y1) and (x2, y2), in either
+// order: columns min(x) and max(x) - 1, rows min(y) and max(y) - 1, so that it
+// encloses exactly |x2 - x1| by |y2 - y1| pixels. A rectangle of zero width or
+// height encloses no pixel and has no outline (an area added by a click
+// without movement is listed but not drawn). Everything is clipped to the box;
+// the runs are left, right, top, bottom, those wholly outside left out.
+struct outline_runs {
+  std::array<pixel_run, 4> runs{};
+  int count = 0;
+};
+outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+
+// Where the overlay paints. draw_outline draws the outline of the rectangle
+// with those corners under the rule of outline_pixels; nothing is filled.
+class overlay_canvas {
+ public:
+  virtual ~overlay_canvas() = default;
+  virtual void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                            rgb_colour colour) = 0;
+};
+
+// The rectangle of a table row: left, top, width and height read from its
+// sub-items 0 to 3 with parse_int, corners (left, top) and (left + width,
+// top + height), added without overflow. Throws "List index out of bounds (i)"
+// for the first sub-item i the row does not have yet, and parse_int's message
+// for a text that is not an integer.
+struct area_rect {
+  std::int64_t x1, y1, x2, y2;
+  friend bool operator==(const area_rect&, const area_rect&) = default;
+};
+area_rect row_rect(const area_row& row);
+
+// The overlay's paint pass. Nothing while loading. Otherwise every row from the
+// first in area_colour; a row whose rectangle cannot be read ends the pass with
+// that failure (the outlines drawn so far stay, the selection is not drawn).
+// Then the selected row again in selection_colour, its failures ignored.
+void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
+                   overlay_canvas& canvas);
+
+}  // namespace navareo

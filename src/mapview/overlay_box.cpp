@@ -1,0 +1,87 @@
+#include "mapview/overlay_box.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "mapview/raw_qimage.h"
+
+namespace navareo {
+namespace {
+
+// Positions are whole pixels; a fractional one (scaled screens) belongs to the
+// pixel it lies in.
+int pixel_of(double v) {
+  const double f = std::floor(v);
+  if (f < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (f > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(f);
+}
+
+}  // namespace
+
+overlay_box::overlay_box(const area_table& table, const editor_state& state, QWidget* parent)
+    : QWidget(parent), table_(table), state_(state) {
+  setFixedSize(static_cast<int>(map_box_size), static_cast<int>(map_box_size));
+  setMouseTracking(true);
+  // Transparent: whatever lies under the box shows through between the lines.
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAutoFillBackground(false);
+}
+
+std::optional<std::string> overlay_box::take_failure() { return std::exchange(failure_, std::nullopt); }
+
+void overlay_box::paintEvent(QPaintEvent*) {
+  try {
+    QPainter painter(this);
+    qpainter_canvas canvas(painter);
+    const rgb_colour area = area_colour ? to_rgb_colour(area_colour()) : default_area_colour;
+    const rgb_colour selection = selection_colour ? to_rgb_colour(selection_colour()) : default_selection_colour;
+    paint_overlay(table_, state_.loading, area, selection, canvas);
+    if (rubber_band_) canvas.draw_outline(rubber_band_->x1, rubber_band_->y1, rubber_band_->x2, rubber_band_->y2, selection);
+    return;
+  } catch (const std::exception& e) {
+    failure_ = e.what();
+  } catch (...) {
+    failure_ = "Unknown failure while drawing the areas";
+  }
+  QMetaObject::invokeMethod(this, [this] { report_untaken_failure(); }, Qt::QueuedConnection);
+}
+
+void overlay_box::report_untaken_failure() {
+  if (!failure_ || !OnPaintFailure) return;
+  const std::string message = *take_failure();
+  OnPaintFailure(message);
+}
+
+void overlay_box::run_hook(const std::function<void()>& hook) {
+  try {
+    hook();
+  } catch (const std::exception& e) {
+    if (OnEventFailure) OnEventFailure(e.what());
+  } catch (...) {
+    if (OnEventFailure) OnEventFailure("Unknown failure");
+  }
+}
+
+void overlay_box::mousePressEvent(QMouseEvent* event) {
+  const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
+  if (OnMouseDown) run_hook([&] { OnMouseDown(event->button(), event->modifiers(), x, y); });
+}
+
+void overlay_box::mouseMoveEvent(QMouseEvent* event) {
+  const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
+  if (OnMouseMove) run_hook([&] { OnMouseMove(event->modifiers(), x, y); });
+}
+
+void overlay_box::mouseReleaseEvent(QMouseEvent* event) {
+  const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
+  if (OnMouseUp) run_hook([&] { OnMouseUp(event->button(), event->modifiers(), x, y); });
+}
+
+}  // namespace navareo

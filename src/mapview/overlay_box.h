@@ -1,0 +1,69 @@
+// The overlay PaintBox1: a transparent 256 by 256 widget lying over the map
+// image. It paints the areas' outlines (paint_overlay) and the rubber band of
+// a drag, and hands the pointer events to the window's handlers through hooks.
+// The window creates it over Traw_Image and wires the hooks; a "full redraw"
+// of the map box is repaint() of this widget (Qt paints the picture under a
+// widget that is not opaque first).
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "areas/area_table.h"
+#include "mapfile/editor_state.h"
+#include "mapview/overlay.h"
+
+namespace navareo {
+
+class overlay_box : public QWidget {
+ public:
+  // table and state (for `loading`) must outlive the widget.
+  overlay_box(const area_table& table, const editor_state& state, QWidget* parent = nullptr);
+
+  // Where the two outline colours come from (the window's swatches). Unset:
+  // lime and red.
+  std::function<QColor()> area_colour;
+  std::function<QColor()> selection_colour;
+
+  // Pointer events as delivered, in box coordinates. Moves are reported also
+  // without a button held; while a button is held the positions may lie
+  // outside the box. A hook that throws is caught; its message goes to
+  // OnEventFailure (or is dropped when that is unset).
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+  std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
+  std::function<void(const std::string& message)> OnEventFailure;
+
+  // The rubber band, drawn in the selection colour over the outlines until it
+  // is cleared. Setting it does not redraw; the caller asks for the redraw.
+  void set_rubber_band(std::optional<area_rect> band) { rubber_band_ = band; }
+  const std::optional<area_rect>& rubber_band() const { return rubber_band_; }
+
+  // A failure of the paint pass never leaves paintEvent: it is kept here.
+  // Whoever asked for the paint takes it right after repaint() and reports it
+  // (under its own silence rules); a paint the platform started on its own is
+  // followed, once the event loop runs again, by OnPaintFailure with the
+  // failure if nobody has taken it by then.
+  std::optional<std::string> take_failure();
+  std::function<void(const std::string& message)> OnPaintFailure;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void run_hook(const std::function<void()>& hook);
+  void report_untaken_failure();
+
+  const area_table& table_;
+  const editor_state& state_;
+  std::optional<area_rect> rubber_band_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace navareo

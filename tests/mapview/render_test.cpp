@@ -1,0 +1,98 @@
+// navareo-cli render, run as a program.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "map_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using navareo::testing::map_builder;
+using navareo::testing::temp_dir;
+
+struct run_result {
+  int status;
+  std::string err;
+};
+
+run_result render(const std::string& args, const temp_dir& dir) {
+  const std::string err_file = dir.file("stderr.txt");
+  const std::string cmd = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli render " + args + " 2>'" +
+                          err_file + "' >/dev/null";
+  const int raw = std::system(cmd.c_str());
+  const auto e = navareo::testing::read_bytes(err_file);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(e.begin(), e.end())};
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+struct fixture_map {
+  temp_dir dir;
+  std::string map;
+  fixture_map() {
+    map_builder m;
+    m.base_table.assign(256 * 256, 0x00102030);  // top byte zero, as map files have it
+    m.base_table[256 * 100 + 200] = 0x00ABCDEF;
+    m.records = {{10, 20, 30, 5, 0, "A"}, {100, 100, 20, 20, 1, "B"}};
+    map = dir.write("m.cmp", m.build());
+  }
+};
+
+TEST(navareo_cli_render, draws_the_base_table_with_the_areas_outlined) {
+  fixture_map f;
+  const std::string out = f.dir.file("out.png");
+  ASSERT_EQ(render(quoted(f.map) + " -o " + quoted(out) + " --select 2", f.dir).status, 0);
+  const QImage png(QString::fromStdString(out));
+  ASSERT_EQ(png.size(), QSize(256, 256));
+  EXPECT_EQ(png.pixel(0, 0), qRgb(0x10, 0x20, 0x30));
+  EXPECT_EQ(png.pixel(200, 100), qRgb(0xAB, 0xCD, 0xEF));
+  EXPECT_EQ(png.pixel(10, 20), qRgb(0, 255, 0));
+  EXPECT_EQ(png.pixel(39, 24), qRgb(0, 255, 0));
+  EXPECT_EQ(png.pixel(40, 25), qRgb(0x10, 0x20, 0x30));
+  EXPECT_EQ(png.pixel(100, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(png.pixel(119, 119), qRgb(255, 0, 0));
+}
+
+TEST(navareo_cli_render, draws_over_a_picture_file_and_the_panel_around_a_small_one) {
+  fixture_map f;
+  QImage picture(100, 100, QImage::Format_RGB32);
+  picture.fill(QColor(9, 8, 7));
+  const std::string bmp = f.dir.file("p.bmp"), out = f.dir.file("out.png");
+  ASSERT_TRUE(picture.save(QString::fromStdString(bmp), "BMP"));
+  ASSERT_EQ(render(quoted(f.map) + " --bitmap " + quoted(bmp) + " -o " + quoted(out), f.dir).status, 0);
+  const QImage png(QString::fromStdString(out));
+  EXPECT_EQ(png.pixel(50, 50), qRgb(9, 8, 7));
+  EXPECT_EQ(png.pixel(200, 200), qRgb(240, 240, 240));
+  EXPECT_EQ(png.pixel(100, 100), qRgb(0, 255, 0));  // no --select: every area in lime
+}
+
+TEST(navareo_cli_render, reports_errors_and_usage_errors) {
+  fixture_map f;
+  const std::string out = f.dir.file("out.png");
+  struct row {
+    std::string args;
+    int status;
+    std::string err_contains;
+  };
+  for (const row& r : std::vector<row>{
+           {quoted(f.map), 2, "render needs -o OUT.png"},
+           {"-o " + quoted(out), 2, "render takes one FILE"},
+           {quoted(f.map) + " -o " + quoted(out) + " --select 0", 2, "--select"},
+           {quoted(f.map) + " -o " + quoted(out) + " --frob", 2, "unknown option --frob"},
+           {quoted(f.map) + " -o " + quoted(out) + " --select 3", 1, "there is no area 3"},
+           {quoted(f.dir.file("absent.cmp")) + " -o " + quoted(out), 1, "Cannot open file " + f.dir.file("absent.cmp")},
+           {quoted(f.map) + " -o " + quoted(out) + " --bitmap " + quoted(f.map), 1, "Unknown picture file extension (.cmp)"},
+           {quoted(f.map) + " -o " + quoted(f.dir.file("no/such/out.png")), 1, "Cannot create file"},
+       }) {
+    const run_result res = render(r.args, f.dir);
+    EXPECT_EQ(res.status, r.status) << r.args;
+    EXPECT_NE(res.err.find(r.err_contains), std::string::npos) << r.args << ": " << res.err;
+  }
+}
+
+}  // namespace
