@@ -1,0 +1,653 @@
+#include "app/editor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+
+#include "app/about_tabs.h"
+#include "app/area_table_model.h"
+#include "app/pictures.h"
+#include "base/cp1250.h"
+#include "base/file_io.h"
+#include "controls/glyxbtn.h"
+#include "controls/key_codes.h"
+#include "controls/kpx_caretmemo.h"
+#include "controls/kpx_edit.h"
+#include "controls/unhandled_failure.h"
+#include "mapfile/load_cmp.h"
+#include "mapfile/save_cmp.h"
+#include "mapview/overlay_box.h"
+#include "mapview/traw_image.h"
+
+namespace navareo {
+namespace {
+
+class real_dialogs : public window_dialogs {
+ public:
+  std::optional<std::string> open_file(QWidget* parent, const QString& filter) override {
+    const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+  }
+  std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) override {
+    const QColor c = QColorDialog::getColor(preset, parent);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  }
+  void message(QWidget* parent, const QString& text, bool error) override {
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QStringLiteral("Navareo"), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+  }
+  unsaved_answer ask_save_changes(QWidget* parent, const QString& file) override {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
+                    QStringLiteral("Save changes to %1?").arg(file),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+      case QMessageBox::Save: return unsaved_answer::save;
+      case QMessageBox::Discard: return unsaved_answer::discard;
+      default: return unsaved_answer::cancel;
+    }
+  }
+};
+
+QFont arial(int pixels, bool bold = false) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+
+QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
+
+// Message texts use "\r" for line breaks.
+QString message_text(const std::string& text) {
+  QString t = from_utf8(text);
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
+
+QFrame* lowered_panel(QWidget* parent, const char* name, QRect geometry) {
+  auto* p = new QFrame(parent);
+  p->setObjectName(QString::fromLatin1(name));
+  p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  p->setLineWidth(1);
+  p->setGeometry(geometry);
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
+
+TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(std::move(dialogs)),
+      editor_(state_, table_, fields_, *this, reporter_) {
+  reporter_.set_sink([this](const std::string& message) { show_failure(message); });
+  set_unhandled_failure_handler([this](const std::string& message) { reporter_.report(message); });
+  build();
+  bind();
+  FormCreate();
+}
+
+TEditor::~TEditor() { set_unhandled_failure_handler({}); }
+
+// ---------------------------------------------------------------- layout
+
+TGlyxbtn* TEditor::make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                               int font_pixels) {
+  auto* b = new TGlyxbtn(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(geometry);
+  b->setFont(arial(font_pixels));
+  b->set_font_color(Qt::black);
+  b->set_Caption(caption);
+  return b;
+}
+
+void TEditor::build() {
+  setObjectName(QStringLiteral("Editor"));
+  setWindowTitle(QStringLiteral("Navareo"));
+  setWindowIcon(program_icon());
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(623, 373);
+  move(220, 112);
+  setFont(arial(11));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setAcceptDrops(true);
+  build_top_bar();
+  auto* open_key = new QShortcut(QKeySequence::Open, this);
+  connect(open_key, &QShortcut::activated, this, [this] { Glyxbtn_loadClick(); });
+  auto* save_key = new QShortcut(QKeySequence::Save, this);
+  connect(save_key, &QShortcut::activated, this, [this] { Glyxbtn_saveClick(); });
+}
+
+void TEditor::build_top_bar() {
+  Glyxbtn_load = make_button(this, "Glyxbtn_load", QStringLiteral("Open"), {8, 8, 83, 27}, 11);
+  Glyxbtn_load->set_Glyph(folder_glyph());
+  Glyxbtn_save = make_button(this, "Glyxbtn_save", QStringLiteral("save"), {99, 8, 83, 27}, 11);
+  Glyxbtn_save->set_Glyph(disc_glyph());
+
+  Panel = lowered_panel(this, "Panel", {191, 8, 425, 27});
+  Label1 = new QLabel(QString::fromLatin1(initial_zone_label), Panel);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(1, 1, 423, 25);
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->setWordWrap(true);
+  Label1->setFont(arial(11));
+
+  Glyxbtn2 = make_button(this, "Glyxbtn2", QStringLiteral("test"), {447, 38, 48, 23}, 11);
+  Glyxbtn2->setVisible(false);
+
+  // The page control: a tab bar on top of four sheets of 599 x 291.
+  PageControl = new QWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setGeometry(8, 45, 607, 320);
+  auto* frame = new QFrame(PageControl);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  frame->setGeometry(0, 23, 607, 297);
+  PageControl_tabs = new QTabBar(PageControl);
+  PageControl_tabs->setObjectName(QStringLiteral("PageControl_tabs"));
+  PageControl_tabs->setDrawBase(false);
+  PageControl_tabs->setExpanding(false);
+  PageControl_tabs->setGeometry(2, 0, 603, 24);
+  PageControl_pages = new QStackedWidget(PageControl);
+  PageControl_pages->setGeometry(4, 25, 599, 291);
+  const char* const sheet_names[] = {"navigation_data", "fileinfo", "About", "f1_tab"};
+  const char* const captions[] = {"Navigation data", "file info", "About", "help !"};
+  QWidget* sheets[4];
+  for (int i = 0; i < 4; ++i) {
+    sheets[i] = new QWidget;
+    sheets[i]->setObjectName(QString::fromLatin1(sheet_names[i]));
+    sheets[i]->setFixedSize(599, 291);
+    PageControl_pages->addWidget(sheets[i]);
+    PageControl_tabs->addTab(QString::fromLatin1(captions[i]));
+  }
+  navigation_data = sheets[0];
+  fileinfo = sheets[1];
+  About = sheets[2];
+  f1_tab = sheets[3];
+  connect(PageControl_tabs, &QTabBar::currentChanged, PageControl_pages, &QStackedWidget::setCurrentIndex);
+  PageControl_tabs->setCurrentIndex(0);
+
+  build_navigation_tab(navigation_data);
+
+  list = new TKPX_caretmemo(fileinfo);
+  list->setObjectName(QStringLiteral("list"));
+  list->setGeometry(0, 0, 599, 291);
+  list->setReadOnly(true);
+  list->set_flat(false);
+  list->set_Alignment(taCenter);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  build_about_tab(About);
+  build_help_tab(f1_tab);
+
+  // Keyboard order of the top bar: "Open", the page control, "save", "test";
+  // then the controls of the sheet on show.
+  setTabOrder(Glyxbtn_load, PageControl_tabs);
+  setTabOrder(PageControl_tabs, Glyxbtn_save);
+  setTabOrder(Glyxbtn_save, Glyxbtn2);
+  setTabOrder(Glyxbtn2, no_w_);
+}
+
+void TEditor::build_navigation_tab(QWidget* sheet) {
+  // The entry bar: a raised panel, border width 3, children aligned left.
+  editor = new QFrame(sheet);
+  editor->setObjectName(QStringLiteral("editor"));
+  editor->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  editor->setLineWidth(1);
+  editor->setGeometry(0, 0, 599, 26);
+  struct field_spec {
+    TKPX_edit** edit;
+    const char* name;
+    int width;
+    const char* hint;
+    int max_length;
+    bool numbers;
+    field f;
+  };
+  const field_spec specs[] = {
+      {&name_, "name_", 70, "name", 30, false, field::name},
+      {&left_, "left_", 30, "left", 3, true, field::left},
+      {&top_, "top_", 30, "top", 3, true, field::top},
+      {&w_, "w_", 49, "width", 3, true, field::width},
+      {&no_w_, "no_w_", 50, "height", 3, true, field::height},
+      {&fxt_, "fxt_", 45, "fxt entry", 3, true, field::fxt},
+  };
+  int x = 4;
+  for (const auto& s : specs) {
+    auto* e = new TKPX_edit(editor);
+    e->setObjectName(QString::fromLatin1(s.name));
+    e->setGeometry(x, 4, s.width, 18);
+    e->setFrame(false);
+    e->set_Alignment(taCenter);
+    e->set_flat(true);
+    e->set_numbersonly(s.numbers);
+    e->setMaxLength(s.max_length);
+    e->setToolTip(QString::fromLatin1(s.hint));
+    e->setText(from_utf8(utf8_from_cp1250(fields_.text(s.f))));
+    *s.edit = e;
+    x += s.width;
+  }
+  Glyxbtn_add = make_button(editor, "Glyxbtn_add", QStringLiteral("add"), {x, 4, 25, 18}, 11);
+  x += 25;
+  Shape1 = new QFrame(editor);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  Shape1->setGeometry(x, 4, 10, 18);
+  Shape1->setAutoFillBackground(true);
+  x += 10;
+  Panel3 = new QLabel(QStringLiteral("map"), editor);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel3->setAlignment(Qt::AlignCenter);
+  Panel3->setGeometry(x, 4, 595 - x, 18);
+
+  // The table column: its toolbar and the list view.
+  Panel_editor = new QWidget(sheet);
+  Panel_editor->setObjectName(QStringLiteral("Panel_editor"));
+  Panel_editor->setGeometry(0, 26, 286, 265);
+  Panel_toolbar = new QWidget(Panel_editor);
+  Panel_toolbar->setObjectName(QStringLiteral("Panel_toolbar"));
+  Panel_toolbar->setGeometry(0, 0, 286, 21);
+  up = make_button(Panel_toolbar, "up", QStringLiteral("up"), {0, 0, 59, 21}, 11);
+  up->set_flat(true);
+  up->set_Glyph(up_glyph());
+  down = make_button(Panel_toolbar, "down", QStringLiteral("down"), {59, 0, 59, 21}, 11);
+  down->set_flat(true);
+  down->set_Glyph(down_glyph());
+  Glyxbtn1 = make_button(Panel_toolbar, "Glyxbtn1", QStringLiteral("delete"), {118, 0, 59, 21}, 11);
+  Glyxbtn1->set_flat(true);
+  Glyxbtn1->set_Glyph(cross_glyph());
+
+  ListView1 = new QTableView(Panel_editor);
+  ListView1->setObjectName(QStringLiteral("ListView1"));
+  ListView1->setGeometry(0, 21, 286, 244);
+  ListView1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  model_ = new area_table_model(table_, this);
+  ListView1->setModel(model_);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setShowGrid(true);
+  ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  ListView1->verticalHeader()->hide();
+  ListView1->verticalHeader()->setDefaultSectionSize(17);
+  ListView1->horizontalHeader()->setSectionsClickable(false);
+  ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const int widths[] = {88, 30, 30, 50, 50, 30};
+  for (int c = 0; c < 6; ++c) ListView1->setColumnWidth(c, widths[c]);
+  ListView1->setWordWrap(false);
+  ListView1->setTabKeyNavigation(false);
+
+  Panel1 = new QWidget(sheet);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(286, 26, 313, 265);
+  build_map_column(Panel1);
+
+  // Keyboard order: the entry bar, the map column, the table's toolbar and the table.
+  QWidget* order[] = {no_w_, w_, top_, left_, name_, fxt_, Glyxbtn_add, Glyxbtn_bitmap, Glyxbtn3, up, down, Glyxbtn1,
+                      ListView1};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TEditor::build_map_column(QWidget* panel) {
+  Image1 = new Traw_Image(panel);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->move(53, 5);
+  Image1->set_auto_size(true);
+  Image1->set_picture(builtin_map_picture());
+  Image1->set_Format(pixel_format::pf32bit);
+  Image1->set_raw_width(256);
+  Image1->set_raw_height(256);
+  Image1->set_raw_header_size(28);
+
+  PaintBox1 = new overlay_box(table_, state_, panel);
+  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  PaintBox1->setGeometry(53, 5, 256, 256);
+  PaintBox1->area_colour = [this] { return area_colour(); };
+  PaintBox1->selection_colour = [this] { return selection_colour(); };
+
+  auto swatch = [&](const char* name, const QString& caption, QRect geometry, QColor colour) {
+    auto* s = new QLabel(caption, panel);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    s->setAlignment(Qt::AlignCenter);
+    s->setGeometry(geometry);
+    s->setCursor(Qt::PointingHandCursor);
+    s->setAutoFillBackground(true);
+    QPalette p = s->palette();
+    p.setColor(QPalette::Window, colour);
+    s->setPalette(p);
+    s->installEventFilter(this);
+    return s;
+  };
+  Panel_color = swatch("Panel_color", QStringLiteral("color"), {5, 5, 46, 17}, QColor(0, 255, 0));
+  Panel_selcolor = swatch("Panel_selcolor", QStringLiteral("sel color"), {5, 25, 46, 17}, QColor(255, 0, 0));
+  Glyxbtn_bitmap = make_button(panel, "Glyxbtn_bitmap", QStringLiteral("bitmap"), {5, 48, 46, 17}, 9);
+  Glyxbtn3 = make_button(panel, "Glyxbtn3", QStringLiteral("read map"), {5, 66, 46, 18}, 9);
+  Label_x = new QLabel(QStringLiteral("x : 255"), panel);
+  Label_x->setObjectName(QStringLiteral("Label_x"));
+  Label_x->setGeometry(6, 87, 46, 14);
+  Label_y = new QLabel(QStringLiteral("y : 255"), panel);
+  Label_y->setObjectName(QStringLiteral("Label_y"));
+  Label_y->setGeometry(6, 105, 46, 14);
+}
+
+// ---------------------------------------------------------------- bindings
+
+void TEditor::guarded(const std::function<void()>& handler) { reporter_.run_guarded(handler); }
+
+void TEditor::bind() {
+  auto click = [this](TGlyxbtn* b, void (TEditor::*handler)()) {
+    b->OnClick = [this, handler](TGlyxbtn&) { (this->*handler)(); };
+  };
+  click(Glyxbtn_load, &TEditor::Glyxbtn_loadClick);
+  click(Glyxbtn_save, &TEditor::Glyxbtn_saveClick);
+  click(Glyxbtn2, &TEditor::Glyxbtn2Click);
+  click(Glyxbtn_add, &TEditor::Glyxbtn_addClick);
+  click(up, &TEditor::upClick);
+  click(down, &TEditor::downClick);
+  click(Glyxbtn1, &TEditor::Glyxbtn1Click);
+  click(Glyxbtn_bitmap, &TEditor::Glyxbtn_bitmapClick);
+  click(Glyxbtn3, &TEditor::Glyxbtn3Click);
+
+  for (field f : all_fields) {
+    TKPX_edit* e = field_edit(f);
+    e->OnKeydown = [this](TKPX_edit&, int& key, Qt::KeyboardModifiers) { no_w_Keydown(key); };
+    connect(e, &QLineEdit::textChanged, this, [this, f](const QString& text) {
+      if (syncing_) return;
+      guarded([&] { fields_.set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
+      mirror_field(f);
+    });
+  }
+  fields_.add_listener([this](field f) { mirror_field(f); });
+
+  model_->on_selection_changed = [this] { mirror_selection(); };
+  model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (syncing_) return;
+    const auto rows = ListView1->selectionModel()->selectedRows();
+    guarded([&] { table_.select(rows.isEmpty() ? -1 : rows.first().row()); });
+  });
+  connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (syncing_) return;
+            guarded([&] { table_.set_focus(current.isValid() ? current.row() : -1); });
+          });
+  ListView1->installEventFilter(this);
+  ListView1->viewport()->installEventFilter(this);
+
+  PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+    guarded([&] { PaintBox1MouseDown(b, s, x, y); });
+  };
+  PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) {
+    guarded([&] { PaintBox1MouseMove(s, x, y); });
+  };
+  PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+    guarded([&] { PaintBox1MouseUp(b, s, x, y); });
+  };
+  PaintBox1->OnPaintFailure = [this](const std::string& message) { reporter_.report(message); };
+}
+
+TKPX_edit* TEditor::field_edit(field f) {
+  switch (f) {
+    case field::name: return name_;
+    case field::left: return left_;
+    case field::top: return top_;
+    case field::width: return w_;
+    case field::height: return no_w_;
+    case field::fxt: return fxt_;
+  }
+  return name_;
+}
+
+void TEditor::mirror_field(field f) {
+  TKPX_edit* e = field_edit(f);
+  const QString text = from_utf8(utf8_from_cp1250(fields_.text(f)));
+  if (e->text() == text) return;
+  const bool was = syncing_;
+  syncing_ = true;
+  e->setText(text);
+  syncing_ = was;
+}
+
+void TEditor::mirror_selection() {
+  const bool was = syncing_;
+  syncing_ = true;
+  auto* sel = ListView1->selectionModel();
+  const int row = table_.selected();
+  if (row < 0) sel->clearSelection();
+  else sel->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  syncing_ = was;
+}
+
+bool TEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int code = windows_key_code(*key);
+    guarded([&] { ListView1KeyDown(code); });
+  } else if (watched == ListView1 && event->type() == QEvent::KeyRelease) {
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+      // The table moves its selection on key press; the fields follow on release.
+      guarded([&] { ListView1KeyUp(); });
+    }
+  } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // After the table's own handling of the press, which selects the row.
+    QMetaObject::invokeMethod(this, [this] { guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
+  } else if ((watched == Panel_color || watched == Panel_selcolor) &&
+             event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == Panel_color) guarded([&] { Panel1Click(); });
+    else guarded([&] { Panel_selcolorClick(); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- services
+
+void TEditor::repaint_overlay() {
+  PaintBox1->repaint();
+  report_paint_failure();
+}
+
+void TEditor::report_paint_failure() {
+  if (auto failure = PaintBox1->take_failure()) reporter_.report(*failure);
+}
+
+void TEditor::focus_table() { ListView1->setFocus(Qt::OtherFocusReason); }
+
+void TEditor::show_message(const std::string& text) { dialogs_->message(this, message_text(text), false); }
+
+void TEditor::process_events() { QCoreApplication::processEvents(); }
+
+void TEditor::set_zone_label(const std::string& text) { Label1->setText(from_utf8(text)); }
+
+void TEditor::clear_report() { list->clear_lines(); }
+
+void TEditor::append_report_line(const std::string& line) { list->add_line(from_utf8(line)); }
+
+void TEditor::show_failure(const std::string& message) {
+  dialogs_->message(this, message_text(error_box_text(message)), true);
+}
+
+QColor TEditor::area_colour() const { return Panel_color->palette().color(QPalette::Window); }
+QColor TEditor::selection_colour() const { return Panel_selcolor->palette().color(QPalette::Window); }
+
+// ---------------------------------------------------------------- handlers
+
+void TEditor::FormCreate() { prepare_scratch_files(state_, reporter_); }
+
+void TEditor::FormClose() { delete_scratch_files(state_); }
+
+bool TEditor::has_unsaved_changes() const {
+  // Without a map file there is nowhere to save to.
+  return !state_.current_file.empty() && table_.rows() != settled_rows_;
+}
+
+bool TEditor::settle_unsaved_changes() {
+  if (!has_unsaved_changes()) return true;
+  switch (dialogs_->ask_save_changes(this, QString::fromStdString(state_.current_file))) {
+    case window_dialogs::unsaved_answer::cancel: return false;
+    case window_dialogs::unsaved_answer::discard: return true;
+    case window_dialogs::unsaved_answer::save: break;
+  }
+  Glyxbtn_saveClick();
+  return !has_unsaved_changes();
+}
+
+void TEditor::closeEvent(QCloseEvent* event) {
+  if (!settle_unsaved_changes()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TEditor::dragEnterEvent(QDragEnterEvent* event) {
+  const auto urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TEditor::dropEvent(QDropEvent* event) {
+  const auto urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = urls.first().toLocalFile().toStdString();
+  // Let the drag end before any dialog opens.
+  QMetaObject::invokeMethod(
+      this,
+      [this, path] {
+        if (settle_unsaved_changes()) open_map(path);
+      },
+      Qt::QueuedConnection);
+}
+
+void TEditor::open_map(const std::string& path) {
+  guarded([&] {
+    table_.clear();
+    PageControl_tabs->setCurrentIndex(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        load_cmp(path, state_, table_, *this);
+      } catch (const std::exception&) {
+        // A load that fails says nothing; the second attempt and the picture still follow.
+      }
+    }
+    settled_rows_ = table_.rows();
+    Glyxbtn3Click();
+  });
+}
+
+void TEditor::Glyxbtn_loadClick() {
+  if (!settle_unsaved_changes()) return;
+  const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
+  if (!path) return;
+  open_map(*path);
+}
+
+void TEditor::Glyxbtn_saveClick() {
+  guarded([&] {
+    // The save writes the rows as they are now, even if events it lets run change them.
+    std::vector<area_row> rows = table_.rows();
+    save_navigation_data(state_, table_, *this);
+    settled_rows_ = std::move(rows);
+  });
+}
+
+void TEditor::Glyxbtn2Click() { guarded([&] { join_test_files(state_); }); }
+
+void TEditor::Glyxbtn_addClick() { editor_.Glyxbtn_addClick(); }
+void TEditor::upClick() { editor_.upClick(); }
+void TEditor::downClick() { editor_.downClick(); }
+void TEditor::Glyxbtn1Click() { editor_.Glyxbtn1Click(); }
+void TEditor::no_w_Keydown(int key) { editor_.no_w_Keydown(key); }
+void TEditor::no_w_Change(field f) { editor_.no_w_Change(f); }
+void TEditor::ListView1Change() { editor_.ListView1Change(); }
+void TEditor::ListView1Click() { editor_.ListView1Click(); }
+void TEditor::ListView1KeyDown(int key) { editor_.ListView1KeyDown(key); }
+void TEditor::ListView1KeyUp() { editor_.ListView1KeyUp(); }
+
+void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { drag_press(drag_, x, y); }
+
+void TEditor::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y) {
+  const auto view = drag_move(drag_, x, y);
+  Label_x->setText(from_utf8(view.label_x));
+  Label_y->setText(from_utf8(view.label_y));
+  if (!view.rubber_band) return;
+  try {
+    PaintBox1->set_rubber_band(view.rubber_band);
+    PaintBox1->repaint();
+    PaintBox1->take_failure();
+  } catch (const std::exception&) {
+    // A failing rubber band is not worth a message.
+  }
+}
+
+void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+  const auto texts = drag_release(drag_, x, y);
+  if (!texts) return;
+  PaintBox1->set_rubber_band(std::nullopt);
+  try {
+    set_new_area_fields(fields_, *texts);
+    Glyxbtn_add->Click();
+    PaintBox1->repaint();
+    PaintBox1->take_failure();
+  } catch (const std::exception&) {
+    // The drag ends its own failures silently.
+  }
+}
+
+void TEditor::Panel1Click() {
+  if (auto c = dialogs_->choose_colour(this, area_colour())) {
+    QPalette p = Panel_color->palette();
+    p.setColor(QPalette::Window, *c);
+    Panel_color->setPalette(p);
+  }
+  repaint_overlay();
+}
+
+void TEditor::Panel_selcolorClick() {
+  if (auto c = dialogs_->choose_colour(this, selection_colour())) {
+    QPalette p = Panel_selcolor->palette();
+    p.setColor(QPalette::Window, *c);
+    Panel_selcolor->setPalette(p);
+  }
+  repaint_overlay();
+}
+
+void TEditor::Glyxbtn_bitmapClick() {
+  const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
+  if (!path) return;
+  guarded([&] { Image1->load_picture_file(*path); });
+}
+
+void TEditor::Glyxbtn3Click() { Image1->Raw_LoadFromFile(state_.current_file); }
+
+}  // namespace navareo

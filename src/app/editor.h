@@ -1,0 +1,193 @@
+// TEditor: the main window. It builds every control in its place, binds their
+// events to the handlers and implements the few services the editing logic
+// asks of the window. The logic itself (loading, the area table and its
+// commands, saving, the overlay and the drag) lives in the plain C++ layers;
+// the handlers here hand each event to it.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "areas/area_editor.h"
+#include "areas/area_table.h"
+#include "areas/entry_fields.h"
+#include "base/failure_reporter.h"
+#include "base/ui_services.h"
+#include "mapfile/editor_state.h"
+#include "mapview/drag.h"
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+
+namespace navareo {
+
+class TGlyxbtn;
+class TKPX_edit;
+class TKPX_caretmemo;
+class Traw_Image;
+class overlay_box;
+class area_table_model;
+
+// The window's modal dialogs and message boxes. The window uses the real
+// ones; tests put in answers and record what was shown.
+class window_dialogs {
+ public:
+  virtual ~window_dialogs() = default;
+  // A file to open, or nothing when cancelled. filter is e.g. "*.cmp".
+  virtual std::optional<std::string> open_file(QWidget* parent, const QString& filter) = 0;
+  virtual std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) = 0;
+  // A modal box with one OK button; error adds the error icon.
+  virtual void message(QWidget* parent, const QString& text, bool error) = 0;
+  // "Save changes to <file>?" with Save, Discard and Cancel.
+  enum class unsaved_answer { save, discard, cancel };
+  virtual unsaved_answer ask_save_changes(QWidget* parent, const QString& file) = 0;
+};
+
+std::unique_ptr<window_dialogs> make_real_dialogs();
+
+class TEditor : public QWidget, private ui_services {
+  Q_OBJECT
+
+ public:
+  explicit TEditor(std::unique_ptr<window_dialogs> dialogs = make_real_dialogs(), QWidget* parent = nullptr);
+  ~TEditor() override;
+
+  // Opens a map file as "Open" does, without the dialog (the command line,
+  // a dropped file).
+  void open_map(const std::string& path);
+  // True when the table differs from what was last loaded or saved.
+  bool has_unsaved_changes() const;
+  // Asks about unsaved changes; false when the user cancelled or the save failed.
+  bool settle_unsaved_changes();
+
+  // Handlers, named after their control and event.
+  void FormCreate();
+  void FormClose();
+  void Glyxbtn_loadClick();
+  void Glyxbtn_saveClick();
+  void Glyxbtn2Click();
+  void Glyxbtn_addClick();
+  void upClick();
+  void downClick();
+  void Glyxbtn1Click();
+  void no_w_Keydown(int key);
+  void no_w_Change(field f);
+  void ListView1Change();
+  void ListView1Click();
+  void ListView1KeyDown(int key);
+  void ListView1KeyUp();
+  void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+  void PaintBox1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Panel1Click();
+  void Panel_selcolorClick();
+  void Glyxbtn_bitmapClick();
+  void Glyxbtn3Click();
+
+  // The standard error box: every failure that no handler ends comes here.
+  void show_failure(const std::string& message);
+
+  // For tests and the command line.
+  editor_state& state() { return state_; }
+  area_table& table() { return table_; }
+  entry_fields& fields() { return fields_; }
+  failure_reporter& reporter() { return reporter_; }
+  QColor area_colour() const;
+  QColor selection_colour() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // ui_services
+  void repaint_overlay() override;
+  void focus_table() override;
+  void show_message(const std::string& text) override;
+  void process_events() override;
+  void set_zone_label(const std::string& text) override;
+  void clear_report() override;
+  void append_report_line(const std::string& line) override;
+
+  void build();
+  void build_top_bar();
+  void build_navigation_tab(QWidget* sheet);
+  void build_map_column(QWidget* panel);
+  void bind();
+  // Runs a handler; a failure goes to the standard error box.
+  void guarded(const std::function<void()>& handler);
+  void mirror_selection();
+  void mirror_field(field f);
+  void report_paint_failure();
+  TGlyxbtn* make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        int font_pixels);
+  TKPX_edit* field_edit(field f);
+
+  std::unique_ptr<window_dialogs> dialogs_;
+  editor_state state_;
+  area_table table_;
+  entry_fields fields_;
+  failure_reporter reporter_;
+  area_editor editor_;
+  drag_state drag_;
+  bool syncing_ = false;
+  // The rows as last loaded or saved, to tell whether closing would lose edits.
+  std::vector<area_row> settled_rows_;
+
+ public:
+  // The controls, under their component names.
+  TGlyxbtn* Glyxbtn_load = nullptr;
+  TGlyxbtn* Glyxbtn_save = nullptr;
+  QFrame* Panel = nullptr;
+  QLabel* Label1 = nullptr;
+  TGlyxbtn* Glyxbtn2 = nullptr;
+  QWidget* PageControl = nullptr;
+  QTabBar* PageControl_tabs = nullptr;
+  QStackedWidget* PageControl_pages = nullptr;
+  QWidget* navigation_data = nullptr;
+  QWidget* fileinfo = nullptr;
+  QWidget* About = nullptr;
+  QWidget* f1_tab = nullptr;
+  QFrame* editor = nullptr;
+  TKPX_edit* name_ = nullptr;
+  TKPX_edit* left_ = nullptr;
+  TKPX_edit* top_ = nullptr;
+  TKPX_edit* w_ = nullptr;
+  TKPX_edit* no_w_ = nullptr;
+  TKPX_edit* fxt_ = nullptr;
+  TGlyxbtn* Glyxbtn_add = nullptr;
+  QFrame* Shape1 = nullptr;
+  QLabel* Panel3 = nullptr;
+  QWidget* Panel_editor = nullptr;
+  QWidget* Panel_toolbar = nullptr;
+  TGlyxbtn* up = nullptr;
+  TGlyxbtn* down = nullptr;
+  TGlyxbtn* Glyxbtn1 = nullptr;
+  QTableView* ListView1 = nullptr;
+  QWidget* Panel1 = nullptr;
+  Traw_Image* Image1 = nullptr;
+  overlay_box* PaintBox1 = nullptr;
+  QLabel* Panel_color = nullptr;
+  QLabel* Panel_selcolor = nullptr;
+  TGlyxbtn* Glyxbtn_bitmap = nullptr;
+  TGlyxbtn* Glyxbtn3 = nullptr;
+  QLabel* Label_x = nullptr;
+  QLabel* Label_y = nullptr;
+  TKPX_caretmemo* list = nullptr;
+
+ private:
+  area_table_model* model_ = nullptr;
+};
+
+}  // namespace navareo

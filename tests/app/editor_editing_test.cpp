@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include "app/editor_fixture.h"
+#include "controls/glyxbtn.h"
+#include "controls/kpx_edit.h"
+
+namespace navareo {
+namespace {
+
+using testing::editor_fixture;
+
+void add_rows(TEditor& w, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    w.fields().set_text(field::name, n);
+    w.Glyxbtn_add->Click();
+  }
+}
+
+std::vector<std::string> names(TEditor& w) {
+  std::vector<std::string> out;
+  for (const auto& r : w.table().rows()) out.push_back(r.caption);
+  return out;
+}
+
+QPoint row_centre(TEditor& w, int row) {
+  return w.ListView1->visualRect(w.ListView1->model()->index(row, 1)).center();
+}
+
+TEST(editor_editing, typing_into_the_fields_clamps_at_once) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  w.w_->setFocus();
+  w.w_->selectAll();
+  QTest::keyClicks(w.w_, "300");
+  EXPECT_EQ(w.w_->text(), "255");
+  EXPECT_EQ(w.fields().text(field::width), "255");
+  w.left_->setFocus();
+  w.left_->selectAll();
+  QTest::keyClicks(w.left_, "7");
+  QTest::keyClick(w.left_, Qt::Key_Backspace);
+  EXPECT_EQ(w.left_->text(), "0");
+  QTest::keyClicks(w.left_, "-");
+  EXPECT_EQ(w.left_->text(), "0");
+  QTest::keyClicks(w.left_, "a");  // not a digit: dropped
+  EXPECT_EQ(w.left_->text(), "0");
+  w.name_->setFocus();
+  w.name_->selectAll();
+  QTest::keyClicks(w.name_, "Łódź and a name longer than thirty");
+  EXPECT_EQ(w.name_->text().size(), 30);
+  EXPECT_EQ(w.fields().text(field::name).size(), 30u);
+}
+
+TEST(editor_editing, buttons_add_delete_and_move) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  add_rows(w, {"w", "x", "y", "z"});
+  EXPECT_EQ(w.Label1->text(), "file : \"\" zones : 4");
+  EXPECT_EQ(w.ListView1->model()->rowCount(), 4);
+  w.table().select(2);
+  w.up->Click();
+  EXPECT_EQ(names(w), (std::vector<std::string>{"w", "y", "x", "z"}));
+  EXPECT_EQ(w.table().selected(), 1);
+  EXPECT_TRUE(w.ListView1->selectionModel()->isRowSelected(1, {}));
+  EXPECT_TRUE(w.ListView1->hasFocus() || QApplication::focusWidget() == w.ListView1);
+  w.down->Click();
+  EXPECT_EQ(names(w), (std::vector<std::string>{"w", "x", "y", "z"}));
+  w.Glyxbtn1->Click();
+  EXPECT_EQ(names(w), (std::vector<std::string>{"w", "x", "z"}));
+  EXPECT_EQ(w.table().selected(), 2);
+  EXPECT_EQ(w.Label1->text(), "file : \"\" zones : 3");
+  EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(editor_editing, click_selects_and_loads_the_fields_and_enter_applies) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  add_rows(w, {"a", "b", "c"});
+  QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, row_centre(w, 1));
+  QApplication::processEvents();
+  EXPECT_EQ(w.table().selected(), 1);
+  EXPECT_EQ(w.name_->text(), "b");
+  w.name_->setFocus();
+  w.name_->selectAll();
+  QTest::keyClicks(w.name_, "bee");
+  w.fxt_->setFocus();
+  w.fxt_->selectAll();
+  QTest::keyClicks(w.fxt_, "12");
+  QTest::keyClick(w.fxt_, Qt::Key_Return);
+  EXPECT_EQ(*w.table().row(1), (area_row{"bee", {"0", "0", "0", "0", "12"}}));
+  EXPECT_EQ(w.fxt_->text(), "12");  // Enter is not typed into the field
+  EXPECT_EQ(w.table().selected(), 1);
+}
+
+TEST(editor_editing, arrow_and_delete_keys_in_the_table) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  add_rows(w, {"r0", "r1", "r2", "r3", "r4"});
+  QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, row_centre(w, 3));
+  QApplication::processEvents();
+  ASSERT_EQ(w.table().selected(), 3);
+  QTest::keyClick(w.ListView1, Qt::Key_Down);
+  EXPECT_EQ(w.table().selected(), 4);
+  EXPECT_EQ(w.name_->text(), "r4");
+  QTest::keyClick(w.ListView1, Qt::Key_Up);
+  EXPECT_EQ(w.table().selected(), 3);
+  QTest::keyClick(w.ListView1, Qt::Key_Delete);
+  EXPECT_EQ(names(w), (std::vector<std::string>{"r0", "r1", "r2", "r4"}));
+  EXPECT_EQ(w.table().selected(), 2);
+  EXPECT_EQ(w.name_->text(), "r2");
+  EXPECT_EQ(w.state().area_count, 4);
+}
+
+TEST(editor_editing, a_name_edited_in_place_has_no_length_limit) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  add_rows(w, {"short"});
+  const QString long_name(40, QLatin1Char('n'));
+  w.ListView1->model()->setData(w.ListView1->model()->index(0, 0), long_name, Qt::EditRole);
+  EXPECT_EQ(w.table().row(0)->caption, std::string(40, 'n'));
+  w.table().select(0);
+  w.ListView1Click();
+  EXPECT_EQ(w.name_->text(), long_name);
+  EXPECT_EQ(w.fields().text(field::name), std::string(40, 'n'));
+  // A character Windows-1250 cannot hold becomes "?".
+  w.ListView1->model()->setData(w.ListView1->model()->index(0, 0), QStringLiteral("Čaj 茶"), Qt::EditRole);
+  EXPECT_EQ(w.table().row(0)->caption, "\xC8" "aj ?");
+}
+
+}  // namespace
+}  // namespace navareo

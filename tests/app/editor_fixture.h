@@ -1,0 +1,79 @@
+// A main window on the offscreen platform with scripted dialogs: the file
+// and colour choices are queued by the test, and every message box is
+// recorded instead of shown.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor.h"
+#include "support/temp_dir.h"
+
+namespace navareo::testing {
+
+struct shown_message {
+  std::string text;
+  bool error;
+  friend bool operator==(const shown_message&, const shown_message&) = default;
+};
+
+struct script {
+  std::deque<std::optional<std::string>> files;
+  std::deque<std::optional<QColor>> colours;
+  std::vector<QString> filters;
+  std::vector<QColor> colour_presets;
+  std::vector<shown_message> messages;
+};
+
+class scripted_dialogs : public window_dialogs {
+ public:
+  explicit scripted_dialogs(script& s) : s_(s) {}
+  std::optional<std::string> open_file(QWidget*, const QString& filter) override {
+    s_.filters.push_back(filter);
+    if (s_.files.empty()) return std::nullopt;
+    auto f = s_.files.front();
+    s_.files.pop_front();
+    return f;
+  }
+  std::optional<QColor> choose_colour(QWidget*, const QColor& preset) override {
+    s_.colour_presets.push_back(preset);
+    if (s_.colours.empty()) return std::nullopt;
+    auto c = s_.colours.front();
+    s_.colours.pop_front();
+    return c;
+  }
+  void message(QWidget*, const QString& text, bool error) override {
+    s_.messages.push_back({text.toStdString(), error});
+  }
+
+ private:
+  script& s_;
+};
+
+struct editor_fixture {
+  temp_dir dir;
+  script dialogs;
+  std::unique_ptr<TEditor> window;
+
+  editor_fixture() {
+    ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    window = std::make_unique<TEditor>(std::make_unique<scripted_dialogs>(dialogs));
+    window->show();
+    QApplication::processEvents();
+  }
+  std::string scratch() const { return dir.file("cache/navareo"); }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (const auto& m : dialogs.messages)
+      if (m.error) out.push_back(m.text);
+    return out;
+  }
+};
+
+}  // namespace navareo::testing
