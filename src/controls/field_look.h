@@ -1,0 +1,30 @@
+// Pieces shared by TKPX_edit and TKPX_caretmemo: their text alignment
+// setting, the thin sunken edge of their flat look, and the style that lets a
+// field hide Qt's own text caret while it paints a bitmap caret instead.
+#pragma once
+
+#include <QProxyStyle>
+
+class QPainter;
+class QRect;
+
+namespace navareo {
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+Qt::Alignment horizontal_alignment(TAlignment alignment);
+
+// One-pixel sunken edge on the outermost pixels of rect: shadow on the top
+// and left, highlight on the bottom and right.
+void draw_static_edge(QPainter& painter, const QRect& rect);
+
+// Answers a text-cursor width of 0 while hide_caret is set; everything else
+// comes from the application's style.
+class caret_style : public QProxyStyle {
+ public:
+  bool hide_caret = false;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+};
+
+}  // namespace navareo

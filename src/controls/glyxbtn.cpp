@@ -1,0 +1,385 @@
+#include "glyxbtn.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <exception>
+
+#include "key_codes.h"
+#include "unhandled_failure.h"
+
+namespace navareo {
+
+namespace {
+
+const QColor caption_gray(128, 128, 128);
+
+// Every pixel of the glyph's transparent colour (its top-left pixel) comes
+// out in the face colour; the rest is copied.
+QImage glyph_on_face(const QImage& glyph, const QColor& face) {
+  QImage out = glyph.convertToFormat(QImage::Format_ARGB32);
+  const QRgb transparent = out.pixel(0, 0);
+  const QRgb fill = face.rgb();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      if (line[x] == transparent) line[x] = fill;
+    }
+  }
+  return out;
+}
+
+void set_pixel(QImage& img, int x, int y, QRgb c) {
+  if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.setPixel(x, y, c);
+}
+
+// Inclusive runs, clipped to the picture.
+void row(QImage& img, int y, int x0, int x1, const QColor& c) {
+  for (int x = x0; x <= x1; ++x) set_pixel(img, x, y, c.rgb());
+}
+void column(QImage& img, int x, int y0, int y1, const QColor& c) {
+  for (int y = y0; y <= y1; ++y) set_pixel(img, x, y, c.rgb());
+}
+
+void invert(QImage& img, int x, int y) {
+  if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) {
+    img.setPixel(x, y, img.pixel(x, y) ^ 0x00ffffffu);
+  }
+}
+
+// A dotted rectangle drawn by inverting every other outline pixel, starting
+// at its top-left corner; each outline pixel is visited once so that no
+// corner is inverted twice.
+void focus_rectangle(QImage& img, int x0, int y0, int x1, int y1) {
+  if (x1 < x0 || y1 < y0) return;
+  auto dot = [&](int x, int y) {
+    if (((x - x0) + (y - y0)) % 2 == 0) invert(img, x, y);
+  };
+  for (int x = x0; x <= x1; ++x) {
+    dot(x, y0);
+    if (y1 != y0) dot(x, y1);
+  }
+  for (int y = y0 + 1; y < y1; ++y) {
+    dot(x0, y);
+    if (x1 != x0) dot(x1, y);
+  }
+}
+
+}  // namespace
+
+glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int tw, int th, int shift) {
+  const int d = shift;
+  if (!has_glyph) return {QPoint(), QPoint(W / 2 - tw / 2 + d, H / 2 - th / 2 + d)};
+  return {QPoint(W / 2 - (tw + gw) / 2 - 1 + d, H / 2 - gh / 2 + d),
+          QPoint(W / 2 + (gw - tw) / 2 + 4 + d, H / 2 - th / 2 + d)};
+}
+
+TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
+  const QPalette pal = QApplication::palette();
+  Color_ = pal.color(QPalette::Button);
+  color_light_ = pal.color(QPalette::Light);
+  color_shadow_ = pal.color(QPalette::Dark);
+  // Arial 8 points at the 96 dpi the layout is drawn for.
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(11);
+  setFont(f);
+  // Reached with Tab; a press takes the focus only while Enabled, which the
+  // press handler does itself.
+  setFocusPolicy(Qt::TabFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(83, 23);
+}
+
+TGlyxbtn::~TGlyxbtn() = default;
+
+void TGlyxbtn::set_DrawFocusrect(bool value) {
+  DrawFocusrect_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_down(bool value) {
+  down_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_checkbox(bool value) {
+  checkbox_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_Caption(const QString& value) {
+  if (Caption_ == Caption_down_) Caption_down_ = value;
+  Caption_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_Caption_down(const QString& value) {
+  Caption_down_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_Color(const QColor& value) {
+  Color_ = value;
+  set_Glyph(Glyph_);
+  repaint();
+}
+
+void TGlyxbtn::set_color_light(const QColor& value) {
+  color_light_ = value;
+  set_Glyph(Glyph_);
+  repaint();
+}
+
+void TGlyxbtn::set_color_shadow(const QColor& value) {
+  color_shadow_ = value;
+  set_Glyph(Glyph_);
+  repaint();
+}
+
+void TGlyxbtn::set_bordercolor(const QColor& value) {
+  bordercolor_ = value;
+  repaint();
+}
+
+QMenu* TGlyxbtn::popup_() const { return popup_menu_; }
+
+void TGlyxbtn::set_popup_(QMenu* menu) { popup_menu_ = menu; }
+
+void TGlyxbtn::set_Enabled(bool value) {
+  Enabled_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_roundededges(bool value) {
+  roundededges_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_flat(bool value) {
+  flat_ = value;
+  repaint();
+}
+
+void TGlyxbtn::set_Glyph(const QImage& value) {
+  Glyph_ = value;
+  if (Glyph_down_.isNull()) Glyph_down_ = Glyph_;
+  update();
+}
+
+void TGlyxbtn::set_Glyph_down(const QImage& value) {
+  Glyph_down_ = value;
+  update();
+}
+
+void TGlyxbtn::set_font_color(const QColor& value) {
+  font_color_ = value;
+  repaint();
+}
+
+QImage TGlyxbtn::render_face() const {
+  const int W = width();
+  const int H = height();
+  if (W <= 0 || H <= 0) return {};
+  const QString& S = down_ ? Caption_down_ : Caption_;
+  const QImage& G = down_ ? Glyph_down_ : Glyph_;
+  const int d = down_ ? 1 : 0;
+
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(Color_);
+  {
+    QPainter p(&img);
+    p.setFont(font());
+    const QFontMetrics fm = p.fontMetrics();
+    const int tw = fm.horizontalAdvance(S);
+    const int th = fm.height();
+    const glyxbtn_layout at = layout_glyxbtn(W, H, !G.isNull(), G.width(), G.height(), tw, th, d);
+    if (!G.isNull()) p.drawImage(at.glyph, glyph_on_face(G, Color_));
+    // The caption's cell is drawn on the face colour, also where it
+    // overlaps the glyph.
+    p.fillRect(QRect(at.caption, QSize(tw, th)), Color_);
+    p.setPen(Enabled_ ? font_color_ : caption_gray);
+    p.drawText(at.caption + QPoint(0, fm.ascent()), S);
+  }
+
+  const QColor& L = down_ ? color_shadow_ : color_light_;
+  const QColor& R = down_ ? color_light_ : color_shadow_;
+  int inset = 2;
+  if (!flat_) {
+    row(img, 0, 0, W - 1, bordercolor_);
+    row(img, H - 1, 0, W - 1, bordercolor_);
+    column(img, 0, 0, H - 1, bordercolor_);
+    column(img, W - 1, 0, H - 1, bordercolor_);
+    row(img, 1, 1, W - 3, L);
+    column(img, 1, 1, H - 3, L);
+    column(img, W - 2, 2, H - 2, R);
+    row(img, H - 2, 2, W - 2, R);
+    inset = 3;
+  } else {
+    row(img, 0, 0, W - 1, L);
+    column(img, 0, 0, H - 1, L);
+    column(img, W - 1, 1, H - 1, R);
+    row(img, H - 1, 1, W - 1, R);
+  }
+  if (DrawFocusrect_ && focused_) focus_rectangle(img, inset, inset, W - 1 - inset, H - 1 - inset);
+  if (roundededges_) {
+    for (const QPoint corner : {QPoint(0, 0), QPoint(0, H - 1), QPoint(W - 1, 0), QPoint(W - 1, H - 1)}) {
+      set_pixel(img, corner.x(), corner.y(), Color_.rgb());
+    }
+  }
+  return img;
+}
+
+void TGlyxbtn::paintEvent(QPaintEvent* /*event*/) {
+  QPainter p(this);
+  p.drawImage(0, 0, render_face());
+}
+
+bool TGlyxbtn::pointer_inside() const {
+  const QRect on_screen(mapToGlobal(QPoint(0, 0)), size());
+  return on_screen.contains(QCursor::pos());
+}
+
+void TGlyxbtn::open_popup() {
+  if (Enabled_ && popup_menu_) popup_menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void TGlyxbtn::Click() {
+  if (Enabled_ && OnClick) OnClick(*this);
+  open_popup();
+}
+
+void TGlyxbtn::handle_press(QMouseEvent& event) {
+  if (Enabled_) {
+    focused_ = true;
+    setFocus(Qt::MouseFocusReason);
+    if (event.button() == Qt::LeftButton) {
+      if (pointer_inside()) down_ = checkbox_ ? !down_ : true;
+      repaint();
+    }
+  }
+  const QPoint pos = event.position().toPoint();
+  if (OnMouseDown) OnMouseDown(*this, event.button(), event.modifiers(), pos.x(), pos.y());
+}
+
+void TGlyxbtn::handle_release(QMouseEvent& event) {
+  if (Enabled_) {
+    const bool inside = pointer_inside();
+    const bool left = event.button() == Qt::LeftButton;
+    if (left && !checkbox_) down_ = false;
+    if (left) repaint();
+    if (left && OnClick && (checkbox_ || inside)) OnClick(*this);
+    open_popup();
+  }
+  const QPoint pos = event.position().toPoint();
+  if (OnMouseUp) OnMouseUp(*this, event.button(), event.modifiers(), pos.x(), pos.y());
+}
+
+void TGlyxbtn::handle_key_down(QKeyEvent& event) {
+  int key = windows_key_code(event);
+  if (Enabled_ && !space_held_) {
+    if (key == vk_space) {
+      space_held_ = true;
+      down_ = checkbox_ ? !down_ : true;
+      repaint();
+    }
+    if (OnKeyDown) OnKeyDown(*this, key, event.modifiers());
+  }
+  if (key == vk_return) {
+    if (Enabled_ && OnClick) OnClick(*this);
+    // Pending events may delete the button; nothing of it is touched then.
+    const QPointer<TGlyxbtn> alive(this);
+    QCoreApplication::processEvents();
+    if (!alive) return;
+    open_popup();
+  }
+  const QString text = event.text();
+  if (!text.isEmpty() && OnKeyPress) {
+    QChar c = text.at(0);
+    OnKeyPress(*this, c);
+  }
+}
+
+void TGlyxbtn::handle_key_up(QKeyEvent& event) {
+  int key = windows_key_code(event);
+  if (OnKeyUp) OnKeyUp(*this, key, event.modifiers());
+  if (!Enabled_) return;
+  if (key == vk_space) {
+    if (!checkbox_) down_ = false;
+    space_held_ = false;
+    if (OnClick) OnClick(*this);
+    const QPointer<TGlyxbtn> alive(this);
+    QCoreApplication::processEvents();
+    if (!alive) return;
+    open_popup();
+  }
+  repaint();
+}
+
+void TGlyxbtn::mousePressEvent(QMouseEvent* event) {
+  // Accepted so that the press never travels on to the parent.
+  event->accept();
+  try {
+    handle_press(*event);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+void TGlyxbtn::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  try {
+    handle_release(*event);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+void TGlyxbtn::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  try {
+    handle_key_down(*event);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
+  event->accept();
+  // X11 reports a held key as release/press pairs; only the real release
+  // counts, so that holding Space gives one press and one click.
+  if (event->isAutoRepeat()) return;
+  try {
+    handle_key_up(*event);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+void TGlyxbtn::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  focused_ = true;
+  repaint();
+  try {
+    if (OnEnter) OnEnter(*this);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+void TGlyxbtn::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  focused_ = false;
+  repaint();
+  try {
+    if (OnExit) OnExit(*this);
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+  }
+}
+
+}  // namespace navareo

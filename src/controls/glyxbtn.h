@@ -1,0 +1,163 @@
+// TGlyxbtn: the window's push button ("Open", "save", "add", "up", ...). It
+// draws every pixel itself: a face in Color, an optional glyph left of a
+// centred caption, a raised/sunken bevel with a black ring or a flat one-pixel
+// edge, a dotted focus rectangle and optionally rounded corners. With
+// `checkbox` set it latches. While `down` it shows Caption_down and Glyph_down.
+//
+// It keeps its own Enabled and click, mouse and key callbacks instead of
+// QWidget's: the widget itself is never disabled, so a button whose Enabled
+// is false can still be tabbed to and still reports mouse presses. Setters
+// other than Glyph, Glyph_down and popup_ repaint before they return.
+//
+// A std::exception thrown by a callback ends the handling of that event (the
+// popup and the trailing callbacks are skipped) and goes to
+// report_unhandled_failure. Click(), called from code, lets it propagate.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QMenu;
+
+namespace navareo {
+
+// Where the glyph and the caption of a W x H button go, from the caption's
+// measured size tw x th and the glyph's size gw x gh (has_glyph false: no
+// glyph). shift is 1 in the down looks, 0 otherwise. Halvings truncate
+// toward zero, as C++ division does: (16 - 31) / 2 is -7.
+struct glyxbtn_layout {
+  QPoint glyph;
+  QPoint caption;
+};
+glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int tw, int th, int shift);
+
+class TGlyxbtn : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool DrawFocusrect READ DrawFocusrect WRITE set_DrawFocusrect)
+  Q_PROPERTY(bool down READ down WRITE set_down)
+  Q_PROPERTY(bool checkbox READ checkbox WRITE set_checkbox)
+  Q_PROPERTY(QString Caption READ Caption WRITE set_Caption)
+  Q_PROPERTY(QString Caption_down READ Caption_down WRITE set_Caption_down)
+  Q_PROPERTY(QColor Color READ Color WRITE set_Color)
+  Q_PROPERTY(QColor color_light READ color_light WRITE set_color_light)
+  Q_PROPERTY(QColor color_shadow READ color_shadow WRITE set_color_shadow)
+  Q_PROPERTY(QColor bordercolor READ bordercolor WRITE set_bordercolor)
+  Q_PROPERTY(bool Enabled READ Enabled WRITE set_Enabled)
+  Q_PROPERTY(bool roundededges READ roundededges WRITE set_roundededges)
+  Q_PROPERTY(bool flat READ flat WRITE set_flat)
+  Q_PROPERTY(QImage Glyph READ Glyph WRITE set_Glyph)
+  Q_PROPERTY(QImage Glyph_down READ Glyph_down WRITE set_Glyph_down)
+  Q_PROPERTY(QColor font_color READ font_color WRITE set_font_color)
+
+ public:
+  using notify_event = std::function<void(TGlyxbtn& sender)>;
+  using mouse_event = std::function<void(TGlyxbtn& sender, Qt::MouseButton button,
+                                         Qt::KeyboardModifiers shift, int x, int y)>;
+  // The handler may change the key code or clear it (0).
+  using key_event = std::function<void(TGlyxbtn& sender, int& key, Qt::KeyboardModifiers shift)>;
+  using key_press_event = std::function<void(TGlyxbtn& sender, QChar& key)>;
+
+  explicit TGlyxbtn(QWidget* parent = nullptr);
+  ~TGlyxbtn() override;
+
+  bool DrawFocusrect() const { return DrawFocusrect_; }
+  bool down() const { return down_; }
+  bool checkbox() const { return checkbox_; }
+  const QString& Caption() const { return Caption_; }
+  const QString& Caption_down() const { return Caption_down_; }
+  QColor Color() const { return Color_; }
+  QColor color_light() const { return color_light_; }
+  QColor color_shadow() const { return color_shadow_; }
+  QColor bordercolor() const { return bordercolor_; }
+  QMenu* popup_() const;
+  bool Enabled() const { return Enabled_; }
+  bool roundededges() const { return roundededges_; }
+  bool flat() const { return flat_; }
+  const QImage& Glyph() const { return Glyph_; }
+  const QImage& Glyph_down() const { return Glyph_down_; }
+  // The font's colour (the caption's colour while enabled); the font itself
+  // is QWidget::font().
+  QColor font_color() const { return font_color_; }
+
+  void set_DrawFocusrect(bool value);
+  void set_down(bool value);
+  void set_checkbox(bool value);
+  // Caption_down follows when it equalled the old Caption.
+  void set_Caption(const QString& value);
+  void set_Caption_down(const QString& value);
+  void set_Color(const QColor& value);
+  void set_color_light(const QColor& value);
+  void set_color_shadow(const QColor& value);
+  void set_bordercolor(const QColor& value);
+  // Not owned; opened below the button after a click.
+  void set_popup_(QMenu* menu);
+  void set_Enabled(bool value);
+  void set_roundededges(bool value);
+  void set_flat(bool value);
+  // Copies the picture; fills Glyph_down too while that is empty.
+  void set_Glyph(const QImage& value);
+  void set_Glyph_down(const QImage& value);
+  void set_font_color(const QColor& value);
+
+  // Clicks the button from code: OnClick when enabled, then the popup.
+  void Click();
+
+  // The button's picture as paintEvent puts it on screen, W x H pixels.
+  QImage render_face() const;
+
+  QSize sizeHint() const override { return {83, 23}; }
+
+  notify_event OnClick;
+  mouse_event OnMouseDown;
+  mouse_event OnMouseUp;
+  key_event OnKeyDown;
+  key_event OnKeyUp;
+  key_press_event OnKeyPress;
+  notify_event OnEnter;
+  notify_event OnExit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool pointer_inside() const;
+  void open_popup();
+  void handle_press(QMouseEvent& event);
+  void handle_release(QMouseEvent& event);
+  void handle_key_down(QKeyEvent& event);
+  void handle_key_up(QKeyEvent& event);
+
+  bool DrawFocusrect_ = true;
+  bool down_ = false;
+  bool checkbox_ = false;
+  QString Caption_;
+  QString Caption_down_;
+  QColor Color_;
+  QColor color_light_;
+  QColor color_shadow_;
+  QColor bordercolor_{0, 0, 0};
+  // Guarded: the menu belongs to someone else and may go away first.
+  QPointer<QMenu> popup_menu_;
+  bool Enabled_ = true;
+  bool roundededges_ = false;
+  bool flat_ = false;
+  QImage Glyph_;
+  QImage Glyph_down_;
+  QColor font_color_{0, 0, 0};
+
+  bool focused_ = false;
+  bool space_held_ = false;
+};
+
+}  // namespace navareo

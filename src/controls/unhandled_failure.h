@@ -1,0 +1,16 @@
+// Where a failure raised inside a control's callback (OnClick, OnMouseDown,
+// OnKeydown, ...) ends up. The controls catch it in their Qt event handlers,
+// because an exception must never unwind through Qt's event dispatch, and hand
+// the message on here; the main window installs its standard error box as the
+// handler. Without a handler the message goes to standard error.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace navareo {
+
+void set_unhandled_failure_handler(std::function<void(const std::string&)> handler);
+void report_unhandled_failure(const std::string& message);
+
+}  // namespace navareo
