@@ -1,10 +1,13 @@
 // about_preview: shows the About tab, the help tab or all pictures in a small
 // window, to look at them without the editor around them.
-//   about_preview about | help | pictures
+//   about_preview about | help | pictures [end]
+// With "end", the tab is scrolled to its bottom.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <cstdio>
@@ -25,6 +28,11 @@ int main(int argc, char** argv) {
       navareo::build_about_tab(&window);
     else
       navareo::build_help_tab(&window);
+    if (argc > 2 && QString(argv[2]) == "end") {
+      window.show();  // lays the page out so the scroll range is known
+      auto* box = window.findChild<QScrollArea*>();
+      box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    }
   } else if (what == "pictures") {
     auto* row = new QHBoxLayout(&window);
     for (const QImage& img :
