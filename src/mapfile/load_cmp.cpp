@@ -61,7 +61,10 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
     state.nav_start = start;
     const std::int64_t trailing = trailing_bytes(header, static_cast<std::int64_t>(bytes.size()));
     ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
-    if (trailing == signature_size) {
+    // A negative nav_size can make the count 60 in a file shorter than that:
+    // there is no trailer to read then, and the step is skipped as its
+    // failure would be.
+    if (trailing == signature_size && bytes.size() >= static_cast<std::size_t>(signature_size)) {
       ui.append_report_line("");
       ui.append_report_line("junction 25 signature : " +
                             utf8_from_cp1250(signature_text(bytes.last(signature_size))));

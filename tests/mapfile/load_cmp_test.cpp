@@ -193,6 +193,18 @@ TEST(load_cmp, negative_sizes_never_read_outside_the_file) {
   }
 }
 
+TEST(load_cmp, sixty_trailing_bytes_counted_past_a_short_file_show_no_signature) {
+  // nav_start 28 and nav_size -35 make "60 trailing bytes" of a 53-byte file.
+  temp_dir dir;
+  std::vector<std::uint8_t> bytes(53, 'a');
+  const auto head = encode_header({331, 1, 0, 28 - fixed_part_size, 0, 0, 0, -35});
+  std::copy(head.begin(), head.end(), bytes.begin());
+  loaded l;
+  load(l, dir.write("s.cmp", bytes));
+  EXPECT_EQ(l.error, "Stream read error");
+  EXPECT_EQ(l.ui.report.back(), "trash after end : 60 bytes");
+}
+
 TEST(load_cmp, short_files_and_missing_files) {
   temp_dir dir;
   {
