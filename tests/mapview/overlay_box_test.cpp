@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,8 @@ struct map_box {
     image->set_picture(picture);
     box->raise();
     panel.show();
+    // repaint() paints at once only in a window that is on screen.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
   }
   QImage shown() { return panel.grab().toImage(); }
 };

@@ -29,7 +29,7 @@ run_result render(const std::string& args, const temp_dir& dir) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(e.begin(), e.end())};
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string shell_quoted(const std::string& path) { return "'" + path + "'"; }
 
 struct fixture_map {
   temp_dir dir;
@@ -46,7 +46,7 @@ struct fixture_map {
 TEST(navareo_cli_render, draws_the_base_table_with_the_areas_outlined) {
   fixture_map f;
   const std::string out = f.dir.file("out.png");
-  ASSERT_EQ(render(quoted(f.map) + " -o " + quoted(out) + " --select 2", f.dir).status, 0);
+  ASSERT_EQ(render(shell_quoted(f.map) + " -o " + shell_quoted(out) + " --select 2", f.dir).status, 0);
   const QImage png(QString::fromStdString(out));
   ASSERT_EQ(png.size(), QSize(256, 256));
   EXPECT_EQ(png.pixel(0, 0), qRgb(0x10, 0x20, 0x30));
@@ -64,7 +64,7 @@ TEST(navareo_cli_render, draws_over_a_picture_file_and_the_panel_around_a_small_
   picture.fill(QColor(9, 8, 7));
   const std::string bmp = f.dir.file("p.bmp"), out = f.dir.file("out.png");
   ASSERT_TRUE(picture.save(QString::fromStdString(bmp), "BMP"));
-  ASSERT_EQ(render(quoted(f.map) + " --bitmap " + quoted(bmp) + " -o " + quoted(out), f.dir).status, 0);
+  ASSERT_EQ(render(shell_quoted(f.map) + " --bitmap " + shell_quoted(bmp) + " -o " + shell_quoted(out), f.dir).status, 0);
   const QImage png(QString::fromStdString(out));
   EXPECT_EQ(png.pixel(50, 50), qRgb(9, 8, 7));
   EXPECT_EQ(png.pixel(200, 200), qRgb(240, 240, 240));
@@ -80,14 +80,14 @@ TEST(navareo_cli_render, reports_errors_and_usage_errors) {
     std::string err_contains;
   };
   for (const row& r : std::vector<row>{
-           {quoted(f.map), 2, "render needs -o OUT.png"},
-           {"-o " + quoted(out), 2, "render takes one FILE"},
-           {quoted(f.map) + " -o " + quoted(out) + " --select 0", 2, "--select"},
-           {quoted(f.map) + " -o " + quoted(out) + " --frob", 2, "unknown option --frob"},
-           {quoted(f.map) + " -o " + quoted(out) + " --select 3", 1, "there is no area 3"},
-           {quoted(f.dir.file("absent.cmp")) + " -o " + quoted(out), 1, "Cannot open file " + f.dir.file("absent.cmp")},
-           {quoted(f.map) + " -o " + quoted(out) + " --bitmap " + quoted(f.map), 1, "Unknown picture file extension (.cmp)"},
-           {quoted(f.map) + " -o " + quoted(f.dir.file("no/such/out.png")), 1, "Cannot create file"},
+           {shell_quoted(f.map), 2, "render needs -o OUT.png"},
+           {"-o " + shell_quoted(out), 2, "render takes one FILE"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --select 0", 2, "--select"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --frob", 2, "unknown option --frob"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --select 3", 1, "there is no area 3"},
+           {shell_quoted(f.dir.file("absent.cmp")) + " -o " + shell_quoted(out), 1, "Cannot open file " + f.dir.file("absent.cmp")},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --bitmap " + shell_quoted(f.map), 1, "Unknown picture file extension (.cmp)"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("no/such/out.png")), 1, "Cannot create file"},
        }) {
     const run_result res = render(r.args, f.dir);
     EXPECT_EQ(res.status, r.status) << r.args;

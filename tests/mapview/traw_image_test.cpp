@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,9 +72,13 @@ TEST(Traw_Image, map_file_becomes_the_picture_block_for_block) {
   ASSERT_EQ(p.size(), QSize(256, 256));
   EXPECT_EQ(m.image.size(), QSize(256, 256));  // sized to its picture
   EXPECT_EQ(p.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
-  // The top byte is dropped, also when it is zero: the pixel is opaque.
+  // The top byte is dropped, also when it is zero: the pixel stays opaque
+  // when drawn onto a surface with alpha.
   EXPECT_EQ(p.pixel(249, 0), qRgb(0x03, 0x02, 0x01));
-  EXPECT_EQ(p.convertToFormat(QImage::Format_ARGB32).pixel(249, 0), qRgb(0x03, 0x02, 0x01));
+  QImage surface(256, 256, QImage::Format_ARGB32_Premultiplied);
+  surface.fill(Qt::blue);
+  QPainter(&surface).drawImage(0, 0, p);
+  EXPECT_EQ(surface.pixel(249, 0), qRgb(0x03, 0x02, 0x01));
   EXPECT_EQ(p.pixel(1, 0), qRgb(0, 0, 0));
   EXPECT_EQ(p.pixel(250, 0), qRgb(255, 255, 255));
   EXPECT_EQ(p.pixel(0, 1), qRgb(255, 255, 255));
