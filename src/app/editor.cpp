@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
+#include <algorithm>
 
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
@@ -93,6 +94,16 @@ QFrame* lowered_panel(QWidget* parent, const char* name, QRect geometry) {
   p->setGeometry(geometry);
   return p;
 }
+
+// The maximum length limits what the user types or pastes, never a text a
+// command sets: a longer text widens the limit until it has been shortened.
+void fit_max_length(TKPX_edit* e, int limit) {
+  const int wanted = std::max(limit, static_cast<int>(e->text().size()));
+  if (e->maxLength() != wanted) e->setMaxLength(wanted);
+}
+
+int typing_limit(field f) { return f == field::name ? 30 : 3; }
+
 
 }  // namespace
 
@@ -383,6 +394,7 @@ void TEditor::bind() {
       if (syncing_) return;
       guarded([&] { fields_.set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
       mirror_field(f);
+      fit_max_length(field_edit(f), typing_limit(f));
     });
   }
   fields_.add_listener([this](field f) { mirror_field(f); });
@@ -426,13 +438,16 @@ TKPX_edit* TEditor::field_edit(field f) {
   return name_;
 }
 
+
 void TEditor::mirror_field(field f) {
   TKPX_edit* e = field_edit(f);
   const QString text = from_utf8(utf8_from_cp1250(fields_.text(f)));
   if (e->text() == text) return;
   const bool was = syncing_;
   syncing_ = true;
+  if (text.size() > e->maxLength()) e->setMaxLength(static_cast<int>(text.size()));
   e->setText(text);
+  fit_max_length(e, typing_limit(f));
   syncing_ = was;
 }
 

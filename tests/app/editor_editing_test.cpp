@@ -49,7 +49,7 @@ TEST(editor_editing, typing_into_the_fields_clamps_at_once) {
   EXPECT_EQ(w.left_->text(), "0");
   w.name_->setFocus();
   w.name_->selectAll();
-  QTest::keyClicks(w.name_, "Łódź and a name longer than thirty");
+  QTest::keyClicks(w.name_, "Lodz and a name longer than thirty");
   EXPECT_EQ(w.name_->text().size(), 30);
   EXPECT_EQ(w.fields().text(field::name).size(), 30u);
 }

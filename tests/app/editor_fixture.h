@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTableView>
+#include <QItemSelectionModel>
 #include <QColor>
 #include <cstdlib>
 #include <deque>
@@ -29,6 +33,8 @@ struct script {
   std::vector<QString> filters;
   std::vector<QColor> colour_presets;
   std::vector<shown_message> messages;
+  std::deque<window_dialogs::unsaved_answer> unsaved_answers;
+  std::vector<std::string> unsaved_questions;
 };
 
 class scripted_dialogs : public window_dialogs {
@@ -50,6 +56,13 @@ class scripted_dialogs : public window_dialogs {
   }
   void message(QWidget*, const QString& text, bool error) override {
     s_.messages.push_back({text.toStdString(), error});
+  }
+  unsaved_answer ask_save_changes(QWidget*, const QString& file) override {
+    s_.unsaved_questions.push_back(file.toStdString());
+    if (s_.unsaved_answers.empty()) return unsaved_answer::cancel;
+    auto a = s_.unsaved_answers.front();
+    s_.unsaved_answers.pop_front();
+    return a;
   }
 
  private:
