@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "areas/area_editor.h"
+#include "support/recording_ui.h"
+
 namespace {
 
 using namespace navareo;
@@ -91,6 +94,35 @@ TEST(drag, new_area_texts_go_through_the_fields_listeners_in_order) {
   EXPECT_EQ(fields.text(field::height), "5");
   // name and fxt already held these texts, so only four fields changed.
   EXPECT_EQ(changed, (std::vector<field>{field::left, field::top, field::width, field::height}));
+}
+
+TEST(drag, a_finished_drag_adds_a_clamped_area_at_the_end_of_the_table) {
+  struct row {
+    std::pair<int, int> press, release;
+    std::vector<std::string> sub_items;
+  };
+  for (const row& r : std::vector<row>{{{10, 20}, {10, 20}, {"10", "20", "0", "0", "0"}},
+                                       {{10, 20}, {40, 25}, {"10", "20", "30", "5", "0"}},
+                                       {{50, 60}, {30, 40}, {"50", "60", "0", "0", "0"}},
+                                       {{0, 0}, {300, 10}, {"0", "0", "255", "10", "0"}},
+                                       {{200, 0}, {300, 10}, {"200", "0", "100", "10", "0"}},
+                                       {{-4, 0}, {3, 1}, {"0", "0", "7", "1", "0"}}}) {
+    editor_state state;
+    area_table table;
+    table.append_rows({area_row{"first", {"1", "1", "1", "1", "1"}}});
+    entry_fields fields;
+    navareo::testing::recording_ui ui;
+    failure_reporter reporter;
+    area_editor editor(state, table, fields, ui, reporter);
+    drag_state drag;
+    drag_press(drag, r.press.first, r.press.second);
+    const auto made = drag_release(drag, r.release.first, r.release.second);
+    ASSERT_TRUE(made);
+    set_new_area_fields(fields, *made);
+    editor.Glyxbtn_addClick();
+    ASSERT_EQ(table.count(), 2);
+    EXPECT_EQ(*table.row(1), (area_row{"new area", r.sub_items})) << r.press.first << " -> " << r.release.first;
+  }
 }
 
 }  // namespace
