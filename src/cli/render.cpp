@@ -50,7 +50,8 @@ class stderr_ui : public null_ui_services {
 };
 
 int usage_error(const std::string& message) {
-  std::cerr << "navareo-cli: " << message << "\n" << "Try 'navareo-cli --help'.\n";
+  std::cerr << "navareo-cli: " << message << "\n"
+            << "Try 'navareo-cli --help'.\n";
   return 2;
 }
 
@@ -106,7 +107,8 @@ int render(const render_options& o) {
     table.select(*o.select - 1);
   }
   const QImage picture = o.bitmap ? load_picture(*o.bitmap) : map_picture(o.map_file);
-  const QImage box = render_map_box(picture, table, default_area_colour, default_selection_colour, panel_background);
+  const QImage box =
+      render_map_box(picture, table, default_area_colour, default_selection_colour, panel_background);
   if (!box.save(QFile::decodeName(QByteArray::fromStdString(o.output)), "PNG"))
     throw std::runtime_error("Cannot create file " + o.output);
   return 0;

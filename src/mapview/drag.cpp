@@ -24,7 +24,8 @@ void drag_press(drag_state& drag, std::int32_t x, std::int32_t y) {
 pointer_move_view drag_move(const drag_state& drag, std::int32_t x, std::int32_t y) {
   pointer_move_view view{"x : " + std::to_string(x), "y : " + std::to_string(y), std::nullopt};
   if (drag.dragging)
-    view.rubber_band = area_rect{drag.drag_start_x, drag.drag_start_y, std::int64_t{x} + 1, std::int64_t{y} + 1};
+    view.rubber_band =
+        area_rect{drag.drag_start_x, drag.drag_start_y, std::int64_t{x} + 1, std::int64_t{y} + 1};
   return view;
 }
 

@@ -40,7 +40,8 @@ outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, s
 area_rect row_rect(const area_row& row) {
   std::int64_t v[4];
   for (std::size_t i = 0; i < 4; ++i) {
-    if (i >= row.sub_items.size()) throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
+    if (i >= row.sub_items.size())
+      throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
     v[i] = parse_int(row.sub_items[i]);
   }
   return area_rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};

@@ -41,16 +41,19 @@ void overlay_box::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     qpainter_canvas canvas(painter);
     const rgb_colour area = area_colour ? to_rgb_colour(area_colour()) : default_area_colour;
-    const rgb_colour selection = selection_colour ? to_rgb_colour(selection_colour()) : default_selection_colour;
+    const rgb_colour selection =
+        selection_colour ? to_rgb_colour(selection_colour()) : default_selection_colour;
     paint_overlay(table_, state_.loading, area, selection, canvas);
-    if (rubber_band_) canvas.draw_outline(rubber_band_->x1, rubber_band_->y1, rubber_band_->x2, rubber_band_->y2, selection);
+    if (rubber_band_)
+      canvas.draw_outline(rubber_band_->x1, rubber_band_->y1, rubber_band_->x2, rubber_band_->y2, selection);
     return;
   } catch (const std::exception& e) {
     failure_ = e.what();
   } catch (...) {
     failure_ = "Unknown failure while drawing the areas";
   }
-  QMetaObject::invokeMethod(this, [this] { report_untaken_failure(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { report_untaken_failure(); }, Qt::QueuedConnection);
 }
 
 void overlay_box::report_untaken_failure() {

@@ -1,12 +1,13 @@
 #include "mapview/raw_image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "base/file_io.h"
 
@@ -23,15 +24,23 @@ constexpr std::int64_t max_bitmap_bytes = std::numeric_limits<std::int32_t>::max
 
 int bitmap_bits_per_pixel(pixel_format format) {
   switch (format) {
-    case pfDevice: return 32;
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
+    case pfDevice:
+      return 32;
+    case pf1bit:
+      return 1;
+    case pf4bit:
+      return 4;
+    case pf8bit:
+      return 8;
     case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    case pf32bit: return 32;
-    case pfCustom: break;
+    case pf16bit:
+      return 16;
+    case pf24bit:
+      return 24;
+    case pf32bit:
+      return 32;
+    case pfCustom:
+      break;
   }
   invalid_format();
 }
@@ -39,15 +48,23 @@ int bitmap_bits_per_pixel(pixel_format format) {
 std::int64_t raw_row_length(pixel_format format, std::int32_t width) {
   const std::int64_t w = width;
   switch (format) {
-    case pfDevice: return 0;
-    case pf1bit: return w / 8;
-    case pf4bit: return w / 2;
-    case pf8bit: return w;
+    case pfDevice:
+      return 0;
+    case pf1bit:
+      return w / 8;
+    case pf4bit:
+      return w / 2;
+    case pf8bit:
+      return w;
     case pf15bit:
-    case pf16bit: return w * 2;
-    case pf24bit: return w * 3;
-    case pf32bit: return w * 4;
-    case pfCustom: break;
+    case pf16bit:
+      return w * 2;
+    case pf24bit:
+      return w * 3;
+    case pf32bit:
+      return w * 4;
+    case pfCustom:
+      break;
   }
   invalid_format();
 }
@@ -106,7 +123,8 @@ void copy_without_header(const std::string& source, std::int32_t header_size, co
   const byte_buffer data = read_file(source);
   if (header_size < 0 || static_cast<std::uint64_t>(header_size) > data.size())
     throw std::runtime_error("Stream read error");
-  write_scratch_file(target, std::span<const std::uint8_t>(data).subspan(static_cast<std::size_t>(header_size)));
+  write_scratch_file(target,
+                     std::span<const std::uint8_t>(data).subspan(static_cast<std::size_t>(header_size)));
 }
 
 void read_raw_rows(raw_source& source, raw_bitmap& bitmap) {
@@ -120,8 +138,8 @@ void read_raw_rows(raw_source& source, raw_bitmap& bitmap) {
   }
 }
 
-bool load_raw_file(const std::string& file_name, const raw_settings& settings, const std::string& scratch_path,
-                   const std::function<void(raw_bitmap&&)>& install) {
+bool load_raw_file(const std::string& file_name, const raw_settings& settings,
+                   const std::string& scratch_path, const std::function<void(raw_bitmap&&)>& install) {
   if (!file_exists(file_name)) return false;
   if (settings.raw_width < 1 || settings.raw_height < 1) return false;
   copy_without_header(file_name, settings.raw_header_size, scratch_path);

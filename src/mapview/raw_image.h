@@ -125,8 +125,8 @@ struct raw_settings {
 // empty name included) or when raw_width or raw_height is below 1 (there is
 // no picture of that size to show). Every other failure throws with the
 // user's message; the picture is then left as it was.
-bool load_raw_file(const std::string& file_name, const raw_settings& settings, const std::string& scratch_path,
-                   const std::function<void(raw_bitmap&&)>& install);
+bool load_raw_file(const std::string& file_name, const raw_settings& settings,
+                   const std::string& scratch_path, const std::function<void(raw_bitmap&&)>& install);
 
 // The rows of data (a file's bytes after its header) as a bitmap, without a
 // scratch file: what navareo-cli draws under the areas.

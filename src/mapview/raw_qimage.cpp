@@ -35,7 +35,8 @@ QImage adopt(raw_bitmap& bitmap, QImage::Format format) {
 // machine's order.
 void words_to_host_order(raw_bitmap& b, int bytes) {
   if constexpr (std::endian::native == std::endian::big) {
-    for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= b.bits.size(); i += static_cast<std::size_t>(bytes))
+    for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= b.bits.size();
+         i += static_cast<std::size_t>(bytes))
       std::reverse(b.bits.begin() + static_cast<std::ptrdiff_t>(i),
                    b.bits.begin() + static_cast<std::ptrdiff_t>(i) + bytes);
   } else {
@@ -62,16 +63,17 @@ QImage spread_nibbles(const raw_bitmap& b) {
 }  // namespace
 
 QList<QRgb> sixteen_colour_table() {
-  return {qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-          qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-          qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(255, 255, 0),
-          qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+  return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+          qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+          qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+          qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
 QList<QRgb> halftone_colour_table() {
   QList<QRgb> table;
   table.reserve(256);
-  for (int i = 0; i < 256; ++i) table.push_back(qRgb((i >> 5) * 255 / 7, ((i >> 2) & 7) * 255 / 7, (i & 3) * 255 / 3));
+  for (int i = 0; i < 256; ++i)
+    table.push_back(qRgb((i >> 5) * 255 / 7, ((i >> 2) & 7) * 255 / 7, (i & 3) * 255 / 3));
   return table;
 }
 
@@ -92,7 +94,8 @@ QImage to_qimage(raw_bitmap&& bitmap) {
       }
       return adopt(bitmap, QImage::Format_RGB32);
     }
-    case pf24bit: return adopt(bitmap, QImage::Format_BGR888);
+    case pf24bit:
+      return adopt(bitmap, QImage::Format_BGR888);
     case pf16bit:
       words_to_host_order(bitmap, 2);
       return adopt(bitmap, QImage::Format_RGB16);
@@ -114,13 +117,15 @@ QImage to_qimage(raw_bitmap&& bitmap) {
       image.setColorTable(halftone_colour_table());
       return image;
     }
-    case pf4bit: return spread_nibbles(bitmap);
+    case pf4bit:
+      return spread_nibbles(bitmap);
     case pf1bit: {
       QImage image = adopt(bitmap, QImage::Format_Mono);
       image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
       return image;
     }
-    case pfCustom: break;
+    case pfCustom:
+      break;
   }
   throw std::runtime_error(invalid_pixel_format_message);
 }
@@ -130,8 +135,8 @@ QImage load_picture(const std::string& path) {
   const QString name = QFile::decodeName(QByteArray::fromStdString(path));
   const QByteArray kind = QFileInfo(name).suffix().toLower().toUtf8();
   if (kind.isEmpty() || !QImageReader::supportedImageFormats().contains(kind))
-    throw std::runtime_error("Unknown picture file extension (" + (kind.isEmpty() ? "" : "." + kind.toStdString()) +
-                             ")");
+    throw std::runtime_error("Unknown picture file extension (" +
+                             (kind.isEmpty() ? "" : "." + kind.toStdString()) + ")");
   QImageReader reader(name, kind);
   // The extension decides: a file whose content is of another kind fails.
   reader.setAutoDetectImageFormat(false);
@@ -149,9 +154,10 @@ void qpainter_canvas::draw_outline(std::int64_t x1, std::int64_t y1, std::int64_
   // exactly their pixels, whatever the pen's rasterisation rules.
   for (int i = 0; i < o.count; ++i) {
     const pixel_run& r = o.runs[static_cast<std::size_t>(i)];
-    painter_.fillRect(QRect(static_cast<int>(r.x_first), static_cast<int>(r.y_first),
-                            static_cast<int>(r.x_last - r.x_first + 1), static_cast<int>(r.y_last - r.y_first + 1)),
-                      c);
+    painter_.fillRect(
+        QRect(static_cast<int>(r.x_first), static_cast<int>(r.y_first),
+              static_cast<int>(r.x_last - r.x_first + 1), static_cast<int>(r.y_last - r.y_first + 1)),
+        c);
   }
 }
 

@@ -18,7 +18,8 @@ using namespace navareo;
 std::array<std::string, 6> texts_of(const new_area_texts& t) {
   std::array<std::string, 6> out;
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(t.fields[i].first, all_fields[i]) << "fields are set in the order name, left, top, width, height, fxt";
+    EXPECT_EQ(t.fields[i].first, all_fields[i])
+        << "fields are set in the order name, left, top, width, height, fxt";
     out[i] = t.fields[i].second;
   }
   return out;
@@ -43,8 +44,12 @@ TEST(drag, press_moves_and_release_give_the_band_and_the_new_area) {
       // Out past the box with the button held: beyond 255, clamped by the fields.
       {{0, 0}, {{300, -4}}, {300, -4}, {0, 0, 301, -3}, {"new area", "0", "0", "300", "-4", "0"}},
       // Differences beyond 32 bits are held at the edge instead of wrapping.
-      {{small, big}, {{big, small}}, {big, small}, {small, big, std::int64_t{big} + 1, std::int64_t{small} + 1},
-       {"new area", std::to_string(small), std::to_string(big), std::to_string(big), std::to_string(small), "0"}},
+      {{small, big},
+       {{big, small}},
+       {big, small},
+       {small, big, std::int64_t{big} + 1, std::int64_t{small} + 1},
+       {"new area", std::to_string(small), std::to_string(big), std::to_string(big), std::to_string(small),
+        "0"}},
   };
   for (const step& s : cases) {
     drag_state drag;
@@ -121,7 +126,8 @@ TEST(drag, a_finished_drag_adds_a_clamped_area_at_the_end_of_the_table) {
     set_new_area_fields(fields, *made);
     editor.Glyxbtn_addClick();
     ASSERT_EQ(table.count(), 2);
-    EXPECT_EQ(*table.row(1), (area_row{"new area", r.sub_items})) << r.press.first << " -> " << r.release.first;
+    EXPECT_EQ(*table.row(1), (area_row{"new area", r.sub_items}))
+        << r.press.first << " -> " << r.release.first;
   }
 }
 

@@ -19,7 +19,9 @@ using namespace navareo;
 
 const QRgb lime = qRgb(0, 255, 0), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
 
-area_row row(std::string name, std::vector<std::string> values) { return area_row{std::move(name), std::move(values)}; }
+area_row row(std::string name, std::vector<std::string> values) {
+  return area_row{std::move(name), std::move(values)};
+}
 
 // The map box: a blue picture with the overlay over it, shown offscreen.
 struct map_box {
@@ -124,8 +126,8 @@ TEST(overlay_box, hands_pointer_events_to_the_hooks_as_delivered) {
   EXPECT_TRUE(m.box->hasMouseTracking());
   std::vector<std::string> seen;
   m.box->OnMouseDown = [&](Qt::MouseButton b, Qt::KeyboardModifiers k, int x, int y) {
-    seen.push_back("down " + std::to_string(b) + " " + std::to_string(k.toInt()) + " " + std::to_string(x) + "," +
-                   std::to_string(y));
+    seen.push_back("down " + std::to_string(b) + " " + std::to_string(k.toInt()) + " " + std::to_string(x) +
+                   "," + std::to_string(y));
   };
   m.box->OnMouseMove = [&](Qt::KeyboardModifiers k, int x, int y) {
     seen.push_back("move " + std::to_string(k.toInt()) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -138,11 +140,13 @@ TEST(overlay_box, hands_pointer_events_to_the_hooks_as_delivered) {
   m.box->OnEventFailure = [&](const std::string& message) { failures.push_back(message); };
 
   send_mouse(m.box, QEvent::MouseMove, {3, 4}, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  send_mouse(m.box, QEvent::MouseButtonPress, {10.5, 20.7}, Qt::RightButton, Qt::RightButton, Qt::ShiftModifier);
+  send_mouse(m.box, QEvent::MouseButtonPress, {10.5, 20.7}, Qt::RightButton, Qt::RightButton,
+             Qt::ShiftModifier);
   send_mouse(m.box, QEvent::MouseMove, {-5, 300}, Qt::NoButton, Qt::RightButton, Qt::NoModifier);
   send_mouse(m.box, QEvent::MouseButtonRelease, {300, -5}, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
 
-  EXPECT_EQ(seen, (std::vector<std::string>{"move 0 3,4", "down 2 33554432 10,20", "move 0 -5,300", "up 2 300,-5"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"move 0 3,4", "down 2 33554432 10,20", "move 0 -5,300",
+                                            "up 2 300,-5"}));
   EXPECT_EQ(failures, std::vector<std::string>{"add failed"});
 }
 

@@ -17,7 +17,8 @@ class pixel_grid : public overlay_canvas {
   std::vector<rgb_colour> pixels = std::vector<rgb_colour>(256 * 256, 0);
   int outlines = 0;
 
-  void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, rgb_colour c) override {
+  void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                    rgb_colour c) override {
     ++outlines;
     const outline_runs o = outline_pixels(x1, y1, x2, y2);
     for (int i = 0; i < o.count; ++i) {
@@ -34,7 +35,9 @@ class pixel_grid : public overlay_canvas {
   }
 };
 
-area_row row(std::string name, std::vector<std::string> values) { return area_row{std::move(name), std::move(values)}; }
+area_row row(std::string name, std::vector<std::string> values) {
+  return area_row{std::move(name), std::move(values)};
+}
 
 TEST(outline_pixels, draws_along_the_first_and_one_before_the_last_column_and_row) {
   struct expectation {
@@ -45,7 +48,9 @@ TEST(outline_pixels, draws_along_the_first_and_one_before_the_last_column_and_ro
   };
   const std::vector<expectation> cases = {
       // An area with left 10, top 20, width 30, height 5.
-      {{10, 20, 40, 25}, 2 * 30 + 2 * 3, {{10, 20}, {39, 20}, {10, 24}, {39, 24}, {25, 20}, {10, 22}},
+      {{10, 20, 40, 25},
+       2 * 30 + 2 * 3,
+       {{10, 20}, {39, 20}, {10, 24}, {39, 24}, {25, 20}, {10, 22}},
        {{40, 20}, {10, 25}, {25, 22}, {9, 20}, {10, 19}}},
       // Corners in the other order give the same outline.
       {{40, 25, 10, 20}, 66, {{10, 20}, {39, 24}}, {{40, 25}}},
@@ -81,7 +86,8 @@ TEST(outline_pixels, draws_along_the_first_and_one_before_the_last_column_and_ro
 TEST(row_rect, reads_the_four_values_with_parse_int_and_adds_without_overflow) {
   EXPECT_EQ(row_rect(row("a", {"10", "20", "30", "5", "0"})), (area_rect{10, 20, 40, 25}));
   EXPECT_EQ(row_rect(row("hex", {"$10", " 2", "-3", "0x4"})), (area_rect{16, 2, 13, 6}));
-  EXPECT_EQ(row_rect(row("big", {"2147483647", "0", "2147483647", "1"})), (area_rect{2147483647, 0, 4294967294, 1}));
+  EXPECT_EQ(row_rect(row("big", {"2147483647", "0", "2147483647", "1"})),
+            (area_rect{2147483647, 0, 4294967294, 1}));
 }
 
 TEST(paint_overlay, draws_every_row_then_the_selected_one_in_the_selection_colour) {
@@ -121,10 +127,10 @@ TEST(paint_overlay, a_row_that_cannot_be_read_ends_the_pass_there) {
     std::string message;
   };
   for (const bad_row& b : std::vector<bad_row>{{{}, "List index out of bounds (0)"},
-                                                {{"1", "2"}, "List index out of bounds (2)"},
-                                                {{"1", "2", "3"}, "List index out of bounds (3)"},
-                                                {{"1", "x", "3", "4"}, "'x' is not a valid integer value"},
-                                                {{"1", "2", "", "4"}, "'' is not a valid integer value"}}) {
+                                               {{"1", "2"}, "List index out of bounds (2)"},
+                                               {{"1", "2", "3"}, "List index out of bounds (3)"},
+                                               {{"1", "x", "3", "4"}, "'x' is not a valid integer value"},
+                                               {{"1", "2", "", "4"}, "'' is not a valid integer value"}}) {
     area_table table;
     table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("bad", b.values),
                        row("c", {"50", "50", "10", "10", "0"})});

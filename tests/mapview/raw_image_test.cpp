@@ -65,10 +65,19 @@ TEST(raw_row_length, follows_the_bytes_of_each_format) {
     std::int32_t width;
     std::int64_t length;
   };
-  for (const row& r : std::vector<row>{{pfDevice, 10, 0}, {pf1bit, 10, 1}, {pf1bit, 7, 0}, {pf1bit, 16, 2},
-                                       {pf4bit, 10, 5}, {pf4bit, 5, 2}, {pf8bit, 10, 10}, {pf15bit, 10, 20},
-                                       {pf16bit, 10, 20}, {pf24bit, 10, 30}, {pf32bit, 10, 40},
-                                       {pf32bit, std::numeric_limits<std::int32_t>::max(), 4LL * 2147483647}}) {
+  for (const row& r :
+       std::vector<row>{{pfDevice, 10, 0},
+                        {pf1bit, 10, 1},
+                        {pf1bit, 7, 0},
+                        {pf1bit, 16, 2},
+                        {pf4bit, 10, 5},
+                        {pf4bit, 5, 2},
+                        {pf8bit, 10, 10},
+                        {pf15bit, 10, 20},
+                        {pf16bit, 10, 20},
+                        {pf24bit, 10, 30},
+                        {pf32bit, 10, 40},
+                        {pf32bit, std::numeric_limits<std::int32_t>::max(), 4LL * 2147483647}}) {
     EXPECT_EQ(raw_row_length(r.format, r.width), r.length) << r.format << " " << r.width;
   }
   EXPECT_EQ(failure_of([] { raw_row_length(pfCustom, 10); }), "Invalid pixel format");
@@ -150,8 +159,13 @@ TEST(load_raw_file, each_format_takes_its_row_length_and_nothing_more) {
     pixel_format format;
     std::size_t length;  // bytes a row of width 10 takes from the file
   };
-  for (const row& r : std::vector<row>{{pf1bit, 1}, {pf4bit, 5}, {pf8bit, 10}, {pf15bit, 20}, {pf16bit, 20},
-                                       {pf24bit, 30}, {pf32bit, 40}}) {
+  for (const row& r : std::vector<row>{{pf1bit, 1},
+                                       {pf4bit, 5},
+                                       {pf8bit, 10},
+                                       {pf15bit, 20},
+                                       {pf16bit, 20},
+                                       {pf24bit, 30},
+                                       {pf32bit, 40}}) {
     raw_load load;
     load.settings = {r.format, 10, 3, 4};
     const bytes data = pattern(r.length * 3 + 7);  // more than the rows use
@@ -161,8 +175,8 @@ TEST(load_raw_file, each_format_takes_its_row_length_and_nothing_more) {
     const raw_bitmap white = make_white_bitmap(r.format, 10, 3);
     for (std::int32_t y = 0; y < 3; ++y) {
       bytes expected = row_bytes(white, y);
-      std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(r.length * static_cast<std::size_t>(y)), r.length,
-                  expected.begin());
+      std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(r.length * static_cast<std::size_t>(y)),
+                  r.length, expected.begin());
       EXPECT_EQ(row_bytes(b, y), expected) << r.format << " row " << y;
     }
   }
@@ -182,12 +196,18 @@ TEST(load_raw_file, missing_file_empty_name_or_empty_size_change_nothing) {
     std::string name;  // "" or a name in the folder ("*" = an existing file)
     std::int32_t width, height;
   };
-  for (const row& r : std::vector<row>{{"", 256, 256}, {"absent.cmp", 256, 256}, {"*", 0, 256}, {"*", 256, 0},
-                                       {"*", -5, 256}, {"*", 256, std::numeric_limits<std::int32_t>::min()}}) {
+  for (const row& r : std::vector<row>{{"", 256, 256},
+                                       {"absent.cmp", 256, 256},
+                                       {"*", 0, 256},
+                                       {"*", 256, 0},
+                                       {"*", -5, 256},
+                                       {"*", 256, std::numeric_limits<std::int32_t>::min()}}) {
     raw_load load;
     load.settings.raw_width = r.width;
     load.settings.raw_height = r.height;
-    const std::string file = r.name == "*" ? load.dir.write("m.cmp", pattern(100)) : r.name.empty() ? "" : load.dir.file(r.name);
+    const std::string file = r.name == "*"    ? load.dir.write("m.cmp", pattern(100))
+                             : r.name.empty() ? ""
+                                              : load.dir.file(r.name);
     EXPECT_FALSE(load.run(file)) << r.name;
     EXPECT_FALSE(load.installed);
     EXPECT_FALSE(file_exists(load.scratch()));

@@ -1,11 +1,11 @@
 // navareo-cli render, run as a program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QColor>
 #include <QImage>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "map_builder.h"
 #include "support/temp_dir.h"
@@ -64,7 +64,9 @@ TEST(navareo_cli_render, draws_over_a_picture_file_and_the_panel_around_a_small_
   picture.fill(QColor(9, 8, 7));
   const std::string bmp = f.dir.file("p.bmp"), out = f.dir.file("out.png");
   ASSERT_TRUE(picture.save(QString::fromStdString(bmp), "BMP"));
-  ASSERT_EQ(render(shell_quoted(f.map) + " --bitmap " + shell_quoted(bmp) + " -o " + shell_quoted(out), f.dir).status, 0);
+  ASSERT_EQ(render(shell_quoted(f.map) + " --bitmap " + shell_quoted(bmp) + " -o " + shell_quoted(out), f.dir)
+                .status,
+            0);
   const QImage png(QString::fromStdString(out));
   EXPECT_EQ(png.pixel(50, 50), qRgb(9, 8, 7));
   EXPECT_EQ(png.pixel(200, 200), qRgb(240, 240, 240));
@@ -85,9 +87,12 @@ TEST(navareo_cli_render, reports_errors_and_usage_errors) {
            {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --select 0", 2, "--select"},
            {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --frob", 2, "unknown option --frob"},
            {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --select 3", 1, "there is no area 3"},
-           {shell_quoted(f.dir.file("absent.cmp")) + " -o " + shell_quoted(out), 1, "Cannot open file " + f.dir.file("absent.cmp")},
-           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --bitmap " + shell_quoted(f.map), 1, "Unknown picture file extension (.cmp)"},
-           {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("no/such/out.png")), 1, "Cannot create file"},
+           {shell_quoted(f.dir.file("absent.cmp")) + " -o " + shell_quoted(out), 1,
+            "Cannot open file " + f.dir.file("absent.cmp")},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --bitmap " + shell_quoted(f.map), 1,
+            "Unknown picture file extension (.cmp)"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("no/such/out.png")), 1,
+            "Cannot create file"},
        }) {
     const run_result res = render(r.args, f.dir);
     EXPECT_EQ(res.status, r.status) << r.args;

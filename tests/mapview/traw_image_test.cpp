@@ -164,8 +164,10 @@ TEST(Traw_Image, default_scratch_file_lives_in_the_users_cache_folder) {
   image.Raw_LoadFromFile(dir.write("m.raw", {1, 2, 3, 4}));
   EXPECT_EQ(image.picture().pixel(0, 0), qRgb(3, 2, 1));
   EXPECT_FALSE(file_exists(dir.path() + "/navareo/temp.raw"));
-  if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_CACHE_HOME");
+  if (old)
+    ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(Traw_Image, picture_files_are_read_by_their_extension) {
@@ -193,11 +195,12 @@ TEST(Traw_Image, picture_files_are_read_by_their_extension) {
     std::string name;
     std::string message_start;
   };
-  for (const bad& b : std::vector<bad>{{"map.xyz", "Unknown picture file extension (.xyz)"},
-                                       {"noext", "Unknown picture file extension ()"},
-                                       {"broken.bmp", "Cannot read picture " + dir.file("broken.bmp")},
-                                       {"png-inside.bmp", "Cannot read picture " + dir.file("png-inside.bmp")},
-                                       {"absent.bmp", "Cannot open file " + dir.file("absent.bmp")}}) {
+  for (const bad& b :
+       std::vector<bad>{{"map.xyz", "Unknown picture file extension (.xyz)"},
+                        {"noext", "Unknown picture file extension ()"},
+                        {"broken.bmp", "Cannot read picture " + dir.file("broken.bmp")},
+                        {"png-inside.bmp", "Cannot read picture " + dir.file("png-inside.bmp")},
+                        {"absent.bmp", "Cannot open file " + dir.file("absent.bmp")}}) {
     const std::string message = failure_of([&] { image.load_picture_file(dir.file(b.name)); });
     EXPECT_EQ(message.substr(0, b.message_start.size()), b.message_start) << message;
     EXPECT_EQ(image.picture(), kept) << b.name;
