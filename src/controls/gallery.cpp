@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   auto* focused = new navareo::TGlyxbtn;
   focused->setFixedSize(83, 23);
   focused->set_Caption(QStringLiteral("focused"));
+  // Only one control holds the focus; this flat one shows its inset-2
+  // rectangle when tabbed to.
   auto* focused_flat = new navareo::TGlyxbtn;
   focused_flat->setFixedSize(59, 21);
   focused_flat->set_Caption(QStringLiteral("delete"));
@@ -120,8 +122,10 @@ int main(int argc, char** argv) {
   grid->addWidget(memo, row, 0, 1, 3);
 
   window.show();
-  // Focus after showing, so that the focus rectangle can be seen; the second
-  // one is drawn as focused through a paint of its own state.
-  QTimer::singleShot(0, focused, [focused] { focused->setFocus(Qt::TabFocusReason); });
+  // Focus once the window is up, so that the focus rectangle can be seen.
+  QTimer::singleShot(200, focused, [&window, focused] {
+    window.activateWindow();
+    focused->setFocus(Qt::TabFocusReason);
+  });
   return app.exec();
 }

@@ -177,6 +177,20 @@ TEST(kpx_edit_caret, picture_caret_shows_while_focused_only) {
   e->setFocus();
   EXPECT_TRUE(e->input_caret_shown());
 
+  // Qt's own caret is hidden while the picture stands in for it: with a
+  // picture in the field's base colour, the focused field looks unfocused.
+  e->setFrame(false);
+  auto picture = [&] { return e->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QImage blank(1, 1, QImage::Format_RGB32);
+  blank.fill(e->palette().color(QPalette::Base));
+  e->set_input_caret(QImage());
+  other->setFocus();
+  const QImage unfocused = picture();
+  e->setFocus();
+  ASSERT_NE(picture(), unfocused);  // Qt's caret shows
+  e->set_input_caret(blank);
+  EXPECT_EQ(picture(), unfocused);
+
   // An unfocused field takes the picture without showing it.
   other->set_input_caret(caret);
   EXPECT_FALSE(other->input_caret_shown());
