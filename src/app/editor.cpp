@@ -154,6 +154,8 @@ void TEditor::build() {
   connect(open_key, &QShortcut::activated, this, [this] { Glyxbtn_loadClick(); });
   auto* save_key = new QShortcut(QKeySequence::Save, this);
   connect(save_key, &QShortcut::activated, this, [this] { Glyxbtn_saveClick(); });
+  auto* quit_key = new QShortcut(QKeySequence::Quit, this);
+  connect(quit_key, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TEditor::build_top_bar() {
@@ -308,6 +310,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   ListView1->verticalHeader()->hide();
   ListView1->verticalHeader()->setDefaultSectionSize(17);
   ListView1->horizontalHeader()->setSectionsClickable(false);
+  ListView1->horizontalHeader()->setFixedHeight(19);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   const int widths[] = {88, 30, 30, 50, 50, 30};
