@@ -1,5 +1,6 @@
 #include "mapfile/save_cmp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -126,11 +127,12 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
   check_cut(path, old_file.size(), start);
   const auto head = encode_header(header);
   const auto kept = old_file.subspan(header_size, static_cast<std::size_t>(start) - header_size);
-  byte_buffer out;
-  out.reserve(static_cast<std::size_t>(start) + nav_data.size());
-  out.insert(out.end(), head.begin(), head.end());
-  out.insert(out.end(), kept.begin(), kept.end());
-  out.insert(out.end(), nav_data.begin(), nav_data.end());
+  // Sized once and filled by copies: g++ 12 at -O3 takes inserts into a
+  // reserved empty vector for writes past its end and fails the build.
+  byte_buffer out(static_cast<std::size_t>(start) + nav_data.size());
+  auto next = std::copy(head.begin(), head.end(), out.begin());
+  next = std::copy(kept.begin(), kept.end(), next);
+  std::copy(nav_data.begin(), nav_data.end(), next);
   return out;
 }
 
