@@ -1,0 +1,311 @@
+#include "cli/replace.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "areas/area_table.h"
+#include "base/file_io.h"
+#include "cli/cli_output.h"
+#include "map_builder.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace navareo {
+namespace {
+
+using testing::folder_entries;
+using testing::map_builder;
+using testing::read_bytes;
+using testing::temp_dir;
+using bytes = std::vector<std::uint8_t>;
+
+const std::string cli_path = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli";
+
+struct run_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string write_text(const temp_dir& dir, const std::string& name, const std::string& text) {
+  return dir.write(name, bytes(text.begin(), text.end()));
+}
+
+// Runs navareo-cli with the given argument string (already shell-quoted).
+run_result run_cli(const std::string& args, const temp_dir& dir) {
+  const std::string err_file = dir.file("stderr.txt");
+  const std::string cmd = cli_path + " " + args + " 2>'" + err_file + "'";
+  run_result r{};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int raw = ::pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = text_of(read_bytes(err_file));
+  ::unlink(err_file.c_str());
+  return r;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+map_builder varied_map() {
+  map_builder m;
+  m.header.route_size = 12;
+  m.header.style_file = 2;
+  m.records = {{10, 20, 30, 5, 7, "Park, \"Old\""},
+               {0, 0, 255, 255, 1, "\x8A" "koda"},
+               {1, 2, 3, 4, 5, "two\nlines"},
+               {9, 9, 9, 9, 9, ""},
+               {6, 6, 6, 6, 6, "abcdefghijklmnopqrstuvwxyz0123"}};
+  return m;
+}
+
+TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
+  const std::vector<nav_record> expected = {{10, 20, 30, 5, 7, "Park, \"Old\""},
+                                            {44, 16, 7, 255, 255, "\x8A" "koda"},
+                                            {1, 2, 3, 4, 5, "two\r\nlines"}};
+  const std::string body =
+      "\"Park, \"\"Old\"\"\",10,20,30,5,7\n"
+      "Škoda,300,0x10, 7,$FF,-1\n"
+      "\n"
+      "\"two\r\nlines\",1,2,3,4,5\n";
+  std::string crlf;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    // Only the record ends become CRLF; the line break inside the quotes stays.
+    if (body[i] == '\n' && (i == 0 || body[i - 1] != '\r')) crlf += "\r\n";
+    else crlf += body[i];
+  }
+  const std::string header = "name,left,top,width,height,fxt";
+  EXPECT_EQ(zones_from_csv(header + "\n" + body), expected);
+  EXPECT_EQ(zones_from_csv(header + "\r\n" + crlf), expected);
+  EXPECT_EQ(zones_from_csv("\xEF\xBB\xBF" + header + "\r\n" + crlf), expected);
+  EXPECT_EQ(zones_from_csv(header), std::vector<nav_record>{});
+}
+
+TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
+  const std::string text =
+      "[\n"
+      "  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": \"20\", \"width\": 30, \"height\": 5, \"fxt\": 7},\n"
+      "  {\"fxt\": -1, \"name\": \"\\u0160koda\\t/\\/\", \"left\": 300, \"top\": \"0x10\", \"width\": 0,\n"
+      "   \"height\": 255}\n"
+      "]\n";
+  EXPECT_EQ(zones_from_json(text), (std::vector<nav_record>{{10, 20, 30, 5, 7, "Park, \"Old\""},
+                                                             {44, 16, 0, 255, 255, "\x8A" "koda\t//"}}));
+  EXPECT_EQ(zones_from_json(" [ ] "), std::vector<nav_record>{});
+}
+
+TEST(zones_readers, faults_name_their_line) {
+  struct fault_case {
+    bool json;
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const std::string head = "name,left,top,width,height,fxt\r\n";
+  const std::vector<fault_case> cases = {
+      {false, head + "A,1,2,3,4,5\r\nB,1,2,3y,4,5\r\n", 3, "'3y' is not a valid integer value"},
+      {false, head + "A,1,2,3,4,\r\n", 2, "'' is not a valid integer value"},
+      {false, head + "日本,1,2,3,4,5\r\n", 2, "the name \"日本\" cannot be written in Windows-1250"},
+      {false, head + "\"A\"x,1,2,3,4,5\r\n", 2, "text after the closing quote of a field"},
+      {false, head + "A\"b,1,2,3,4,5\r\n", 2, "a quote inside a field that does not start with one"},
+      {false, head + "A,1,2,3,4,5\r\n\"open,1,2,3,4,5\r\n", 3, "a quoted field is not closed"},
+      {false, head + "A,1,2,3,4\r\n", 2, "expected 6 fields, found 5"},
+      {false, head + "A,1,2,3,4,5\r", 2, "a carriage return that does not end the line"},
+      {false, "A,1,2,3,4,5\r\n", 1, "the first line must be the header name,left,top,width,height,fxt"},
+      {false, "", 1, "the first line must be the header name,left,top,width,height,fxt"},
+      {true, "[\n{\"name\": \"A\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4}\n]", 2,
+       "the zone has no \"fxt\""},
+      {true, "[\n{\"name\": \"A\", \"left\": 1.5, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 2,
+       "'1.5' is not a valid integer value"},
+      {true, "[{\"name\": \"A\",\n \"lft\": 1}]", 2, "unknown key \"lft\""},
+      {true, "[{\"name\": \"\\ud83d\\ude00\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 1,
+       "the name \"\xF0\x9F\x98\x80\" cannot be written in Windows-1250"},
+      {true, "[{\"name\": 5}]", 1, "a name must be a string"},
+      {true, "[{\"name\": \"A\", \"left\": true}]", 1, "expected a number or a string"},
+      {true, "[\n\n{\"name\": \"A\"", 3, "expected \",\" or \"}\" in a zone"},
+      {true, "{}", 1, "the zones must be an array"},
+      {true, "[] []", 1, "text after the end of the array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      c.json ? zones_from_json(c.text) : zones_from_csv(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zones_error& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(replace_command, zones_then_replace_gives_the_same_file) {
+  for (const char* form : {"", " --json"}) {
+    SCOPED_TRACE(form);
+    temp_dir dir;
+    const auto original = varied_map().build();
+    const auto map = dir.write("m.cmp", original);
+    const auto zones = run_cli("zones" + std::string(form) + " " + quoted(map), dir);
+    ASSERT_EQ(zones.status, 0) << zones.err;
+    const auto zones_file = write_text(dir, "zones.txt", zones.out);
+    const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones_file) + form, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_bytes(map), original);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"m.cmp", "zones.txt"}));
+  }
+}
+
+TEST(replace_command, rebuilds_the_navigation_data_and_drops_the_trailer) {
+  temp_dir dir;
+  map_builder m = varied_map();
+  m.trailer = testing::signature("signed");
+  const auto map = dir.write("m.cmp", m.build());
+  const auto zones = write_text(dir, "z.csv", "name,left,top,width,height,fxt\nNew,300,1,2,3,4\nŠkoda,0,0,255,255,1\n");
+  const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  m.trailer.clear();
+  m.records = {{44, 1, 2, 3, 4, "New"}, {0, 0, 255, 255, 1, "\x8A" "koda"}};
+  EXPECT_EQ(read_bytes(map), m.build());
+}
+
+TEST(replace_command, errors_leave_the_file_unchanged) {
+  struct error_case {
+    std::string zones;  // empty: no zones file at all
+    std::string options;
+    int status;
+    std::string err;  // what stderr starts with; ZONES stands for the zones file's path
+  };
+  const std::vector<error_case> cases = {
+      {"name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\nB,1,2,three,4,5\r\n", "", 1,
+       "navareo-cli: ZONES:3: 'three' is not a valid integer value\n"},
+      {"name,left,top,width,height,fxt\r\nСофия,1,2,3,4,5\r\n", "", 1,
+       "navareo-cli: ZONES:2: the name \"София\" cannot be written in Windows-1250\n"},
+      {"name,left,top,width,height,fxt\r\n\"A,1,2,3,4,5\r\n", "", 1, "navareo-cli: ZONES:2: a quoted field is not closed\n"},
+      {"A,1,2,3,4,5\r\n", "", 1,
+       "navareo-cli: ZONES:1: the first line must be the header name,left,top,width,height,fxt\n"},
+      {"[{\"name\": \"A\"}]", " --json", 1, "navareo-cli: ZONES:1: the zone has no \"left\"\n"},
+      {"", "", 1, "navareo-cli: Cannot open file ZONES\n"},
+      {"name,left,top,width,height,fxt\r\n", " --bogus", 2, "navareo-cli: unknown option --bogus\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zones + c.options);
+    temp_dir dir;
+    const auto original = varied_map().build();
+    const auto map = dir.write("m.cmp", original);
+    const std::string zones_path = c.zones.empty() ? dir.file("missing.csv") : write_text(dir, "z.csv", c.zones);
+    const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones_path) + c.options, dir);
+    std::string expected = c.err;
+    if (const auto at = expected.find("ZONES"); at != std::string::npos) expected.replace(at, 5, zones_path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.err.starts_with(expected)) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_bytes(map), original);
+  }
+}
+
+TEST(replace_command, a_map_that_does_not_load_is_not_touched) {
+  temp_dir dir;
+  auto original = varied_map().build();
+  original.resize(original.size() - 10);  // the navigation data runs past the end
+  const auto map = dir.write("m.cmp", original);
+  const auto zones = write_text(dir, "z.csv", "name,left,top,width,height,fxt\r\n");
+  const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "navareo-cli: Stream read error\n");
+  EXPECT_EQ(read_bytes(map), original);
+}
+
+bool has_temp_file(const std::string& folder) {
+  for (const auto& name : folder_entries(folder))
+    if (name.starts_with(".navareo-save-")) return true;
+  return false;
+}
+
+// Kills replace at random moments while it rewrites a map: the file is always
+// either the old bytes or the new ones, never a mixture or a cut. Each kill
+// waits for the temporary file to appear (the write has begun), then a random
+// 0-50 ms, so the kills land while the new content is written, flushed and
+// renamed, and now and then after the run has ended. The map is large (4 MiB of
+// route data) so that writing it takes a while, yet has few areas so that
+// each run reaches the write quickly.
+TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
+  temp_dir dir;
+  constexpr int areas = 1000;
+  map_builder a, b;
+  a.header.route_size = b.header.route_size = 4 << 20;
+  for (int i = 0; i < areas; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    a.records.push_back({v, v, 1, 1, 0, "a" + std::to_string(i)});
+    b.records.push_back({0, v, 2, 2, 1, "b" + std::to_string(areas - i)});
+  }
+  b.records.pop_back();  // different lengths too
+  const bytes a_bytes = a.build(), b_bytes = b.build();
+  auto zones_of = [&](const map_builder& m, const char* name) {
+    area_table table;
+    std::vector<area_row> rows;
+    for (const auto& r : m.records)
+      rows.push_back({r.name, {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                               std::to_string(r.height), std::to_string(r.fxt)}});
+    table.append_rows(std::move(rows));
+    return write_text(dir, name, zones_csv(table));
+  };
+  const std::string zones_a = zones_of(a, "a.csv"), zones_b = zones_of(b, "b.csv");
+  const std::string map = dir.write("big.cmp", a_bytes);
+
+  auto start = [&](const std::string& zones) {
+    const char* argv[] = {cli_path.c_str(), "replace", map.c_str(), zones.c_str(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, cli_path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    return pid;
+  };
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_ms(0, 50);
+  int killed = 0;
+  for (int round = 0; round < 30; ++round) {
+    const bool holds_a = read_file(map) == a_bytes;
+    const pid_t pid = start(holds_a ? zones_b : zones_a);
+    int status = 0;
+    while (!has_temp_file(dir.path()) && ::waitpid(pid, &status, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Every third kill comes at once, in the middle of the write for sure.
+    const int delay = round % 3 == 0 ? 0 : delay_ms(random);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    ::kill(pid, SIGKILL);  // harmless when it has already been reaped
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed;
+    const bytes now = read_file(map);
+    ASSERT_TRUE(now == a_bytes || now == b_bytes) << "round " << round << ": " << now.size() << " bytes";
+    // What a killed run leaves is its own hidden temporary file; replace
+    // never deletes files it did not make, so the test clears them.
+    for (const auto& name : folder_entries(dir.path()))
+      if (name.starts_with(".navareo-save-")) ::unlink(dir.file(name).c_str());
+  }
+  EXPECT_GT(killed, 0);
+
+  // A run that completes leaves nothing behind.
+  const bool holds_a = read_file(map) == a_bytes;
+  int status = 0;
+  ::waitpid(start(holds_a ? zones_b : zones_a), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(map), holds_a ? b_bytes : a_bytes);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv", "big.cmp"}));
+}
+
+}  // namespace
+}  // namespace navareo
