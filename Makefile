@@ -1,5 +1,6 @@
 # make run   builds an optimised navareo and opens the sample map
-# make test  builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# make test  builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs each fuzz
+#            target briefly on its seeds (clang libFuzzer), then runs every test
 # make bench builds and runs the benchmarks
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -23,6 +24,7 @@ run: deps $(BUILD)/CMakeCache.txt
 test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAVAREO_SANITIZE=ON -DNAVAREO_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+	scripts/fuzz-smoke 20
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
