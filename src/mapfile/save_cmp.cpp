@@ -137,10 +137,26 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 }
 
 void save_navigation_data(editor_state& state, const area_table& table, ui_services& ui) {
-  // The rows as they are now: whatever the processed events do to the table
-  // from here on belongs to the next save.
-  const std::vector<area_row> rows = table.rows();
-  state.area_count = static_cast<std::int32_t>(rows.size());
+  // The rows as they are now, made into records at once: whatever the
+  // processed events do to the table from here on belongs to the next save.
+  // A row that cannot be made into a record still fails at its own turn in the
+  // loop below, after the rows before it went to the scratch files.
+  const std::size_t count = table.rows().size();
+  byte_buffer nav_data;
+  nav_data.reserve(count * record_size);
+  std::size_t valid_rows = 0;
+  std::string row_failure;
+  for (const area_row& row : table.rows()) {
+    try {
+      const record_bytes record = encode_record(make_nav_record(row));
+      nav_data.insert(nav_data.end(), record.begin(), record.end());
+    } catch (const std::runtime_error& e) {
+      row_failure = e.what();
+      break;
+    }
+    ++valid_rows;
+  }
+  state.area_count = static_cast<std::int32_t>(count);
 
   scratch_stream done;
   done.create(scratch_path(state, navdata_done_file));
@@ -150,14 +166,13 @@ void save_navigation_data(editor_state& state, const area_table& table, ui_servi
   // The map file gets the records built here, not what is read back from the
   // scratch file: another save run from the processed events could have
   // rewritten that file meanwhile.
-  byte_buffer nav_data;
-  nav_data.reserve(rows.size() * record_size);
-  for (const area_row& row : rows) {
+  const std::span<const std::uint8_t> records(nav_data);
+  for (std::size_t i = 0; i < count; ++i) {
     ui.process_events();
-    const record_bytes record = encode_record(make_nav_record(row));
+    if (i == valid_rows) throw std::runtime_error(row_failure);
+    const auto record = records.subspan(i * record_size, record_size);
     if (!zone.is_open()) zone.create(zone_path);
     zone.overwrite(record);
-    nav_data.insert(nav_data.end(), record.begin(), record.end());
     ui.process_events();
     done.append(record);
   }

@@ -224,6 +224,17 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
   }
 }
 
+TEST(save_cmp, a_row_that_is_not_a_number_fails_at_its_own_turn) {
+  session s;
+  s.open(two_areas());
+  s.set_rows({{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
+  EXPECT_EQ(s.save(), "'' is not a valid integer value");
+  const auto a = encode_record({1, 1, 1, 1, 1, "A"});
+  EXPECT_EQ(s.scratch_bytes(navdata_done_file), bytes(a.begin(), a.end()));
+  EXPECT_EQ(s.scratch_bytes(zone_data_file), bytes(a.begin(), a.end()));
+  EXPECT_EQ(s.ui.event_rounds, 3);  // both rounds of row A, the first of row B
+}
+
 TEST(save_cmp, without_a_map_file_only_the_scratch_files_are_written) {
   session s;
   s.set_rows({{"A", {"1", "2", "3", "4", "5"}}});
