@@ -1,0 +1,63 @@
+// Opening a map in the window, offscreen: both loads, the table filled and
+// shown, and the map picture read, as the "Open" command does.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "app/editor.h"
+#include "bench_maps.h"
+
+namespace {
+
+using namespace navareo;
+
+// Answers every dialog without showing one.
+class silent_dialogs : public window_dialogs {
+ public:
+  std::optional<std::string> open_file(QWidget*, const QString&) override { return std::nullopt; }
+  std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
+  void message(QWidget*, const QString&, bool) override {}
+  unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
+};
+
+void open_map_bench(benchmark::State& s) {
+  const std::string& map = bench::map_with_areas(static_cast<int>(s.range(0)));
+  TEditor editor(std::make_unique<silent_dialogs>());
+  editor.show();
+  QApplication::processEvents();
+  for (auto _ : s) {
+    editor.open_map(map);
+    // The table lays out and paints its visible rows.
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(open_map_bench)->Name("window_open_map")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The "save" button on a loaded map: the records, the scratch files with the
+// window's event rounds between rows, the map file replaced, the message.
+void save_bench(benchmark::State& s) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string copy = bench::bench_path("window-save-" + std::to_string(areas) + ".cmp");
+  std::filesystem::copy_file(bench::map_with_areas(areas), copy, std::filesystem::copy_options::overwrite_existing);
+  TEditor editor(std::make_unique<silent_dialogs>());
+  editor.show();
+  editor.open_map(copy);
+  QApplication::processEvents();
+  for (auto _ : s) editor.Glyxbtn_saveClick();
+}
+BENCHMARK(save_bench)->Name("window_save")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window's scratch folder goes with the benchmark's files.
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(bench::bench_path("cache")));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,85 @@
+// navareo-cli as whole processes, next to cat on the same map file: what a
+// script that calls the tool pays, process start included. The output goes
+// through a pipe that this program reads to the end, for every command alike.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "bench_maps.h"
+
+extern char** environ;
+
+namespace {
+
+using navareo::bench::bench_path;
+using navareo::bench::map_with_areas;
+
+// Runs the command, reads its standard output to the end and returns it.
+std::string run(const std::vector<std::string>& command) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (failed) throw std::runtime_error("cannot start " + command[0]);
+  std::string output;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(command[0] + " failed");
+  return output;
+}
+
+void process_start(benchmark::State& s) {
+  for (auto _ : s) run({"/bin/true"});
+}
+BENCHMARK(process_start)->Name("process_start_true")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void cat_bench(benchmark::State& s) {
+  const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(run({"/bin/cat", map}).size());
+}
+BENCHMARK(cat_bench)->Name("cat")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void zones_bench(benchmark::State& s) {
+  const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "zones", map}).size());
+}
+BENCHMARK(zones_bench)->Name("cli_zones")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writes the zones that navareo-cli zones printed back into a copy of the
+// map; the same table each round, so each round does the same work.
+void replace_bench(benchmark::State& s) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string& map = map_with_areas(areas);
+  const std::string copy = bench_path("replace-" + std::to_string(areas) + ".cmp");
+  const std::string zones = bench_path("zones-" + std::to_string(areas) + ".csv");
+  std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::string csv = run({NAVAREO_CLI, "zones", map});
+  navareo::write_scratch_file(zones, std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()));
+  for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones});
+}
+BENCHMARK(replace_bench)->Name("cli_replace")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
