@@ -96,5 +96,22 @@ int main(int argc, char** argv) {
   for (const char* s : {"0", "  -2147483648", "2147483647", "2147483648", "+12", "-", "$7fffffff", "0XFFFFFFFF",
                         "x1", "$123456789", " 0x", "000000000000042", "12 ", "255", "-0"})
     put(ints, "int-" + std::to_string(++n), text(s));
+
+  // The first byte picks the form: 0 CSV, 1 JSON.
+  const auto zones = root / "replace";
+  const auto form = [](std::uint8_t which, const std::string& s) {
+    bytes out{which};
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+  };
+  put(zones, "csv-header-only", form(0, "name,left,top,width,height,fxt\n"));
+  put(zones, "csv-quoted",
+      form(0, "name,left,top,width,height,fxt\r\nWhole City,0,0,255,255,1\r\n\"Old, \"\"Town\"\"\",10,20,30,40,2\r\n"
+              "\n\xC5\xA0\xC4\x8D\xC5\x99,1,2,3,4,$ff\n\"two\nlines\",  300,-1,0x10,X7F,+5\n"));
+  put(zones, "json-empty", form(1, "[]"));
+  put(zones, "json-mixed",
+      form(1, "[{\"name\":\"Whole City\",\"left\":0,\"top\":0,\"width\":255,\"height\":255,\"fxt\":1},\n"
+              " {\"fxt\":\"0x1F\",\"name\":\"Old \\\"Town\\\" \\u0160\\n\",\"left\":\"10\",\"top\":20,"
+              "\"width\":30,\"height\":40}]\n"));
   return 0;
 }
