@@ -642,23 +642,18 @@ void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
   }
 }
 
-void TEditor::Panel1Click() {
-  if (auto c = dialogs_->choose_colour(this, area_colour())) {
-    QPalette p = Panel_color->palette();
+void TEditor::choose_swatch_colour(QLabel* swatch) {
+  if (auto c = dialogs_->choose_colour(this, swatch->palette().color(QPalette::Window))) {
+    QPalette p = swatch->palette();
     p.setColor(QPalette::Window, *c);
-    Panel_color->setPalette(p);
+    swatch->setPalette(p);
   }
+  // Also after a cancel: the outlines are drawn again over the current view.
   repaint_overlay();
 }
 
-void TEditor::Panel_selcolorClick() {
-  if (auto c = dialogs_->choose_colour(this, selection_colour())) {
-    QPalette p = Panel_selcolor->palette();
-    p.setColor(QPalette::Window, *c);
-    Panel_selcolor->setPalette(p);
-  }
-  repaint_overlay();
-}
+void TEditor::Panel1Click() { choose_swatch_colour(Panel_color); }
+void TEditor::Panel_selcolorClick() { choose_swatch_colour(Panel_selcolor); }
 
 void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));

@@ -130,6 +130,7 @@ class TEditor : public QWidget, private ui_services {
   void mirror_selection();
   void mirror_field(field f);
   void report_paint_failure();
+  void choose_swatch_colour(QLabel* swatch);
   TGlyxbtn* make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         int font_pixels);
   TKPX_edit* field_edit(field f);

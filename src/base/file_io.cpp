@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,19 @@ class fd_closer {
   int fd_;
 };
 
+// Fills the XXXXXX of name with random letters; false if that fails.
+bool mkstemp_name(std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint8_t random[6];
+  std::FILE* urandom = std::fopen("/dev/urandom", "rb");
+  if (!urandom) return false;
+  const bool ok = std::fread(random, 1, sizeof random, urandom) == sizeof random;
+  std::fclose(urandom);
+  if (!ok) return false;
+  for (std::size_t i = 0; i < 6; ++i) name[name.size() - 6 + i] = letters[random[i] % (sizeof letters - 1)];
+  return true;
+}
+
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -126,13 +140,24 @@ void replace_file_atomically(const std::string& path, std::span<const std::uint8
   // A file the user made read-only stays untouched, even for root.
   if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) fail("Cannot create file " + path);
 
-  std::string temp = folder_of(target) + "/.navareo-save-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  // The new content is written into a file without a name where the system
+  // allows it, so a crash while writing leaves nothing behind; it gets a name
+  // only for the moment between the link and the rename.
+  const std::string folder = folder_of(target);
+  std::string temp = folder + "/.navareo-save-XXXXXX";
+  // Naming an anonymous file later goes through /proc.
+  bool anonymous = ::access("/proc/self/fd", X_OK) == 0;
+  int fd = anonymous ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+  if (fd < 0) {
+    anonymous = false;
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  }
   if (fd < 0) fail("Cannot create file " + path + ": " + std::strerror(errno));
   fd_closer closer(fd);
+  bool named = !anonymous;
   auto abandon = [&](const char* what) {
     const std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
+    if (named) ::unlink(temp.c_str());
     fail(std::string(what) + " " + path + ": " + reason);
   };
   if (::fchmod(fd, st.st_mode & 07777) != 0) abandon("Cannot create file");
@@ -141,6 +166,17 @@ void replace_file_atomically(const std::string& path, std::span<const std::uint8
   }
   if (!write_all(fd, data)) abandon("Cannot write file");
   if (!sync_fd(fd)) abandon("Cannot write file");
+  if (anonymous) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; !named; ++attempt) {
+      temp = folder + "/.navareo-save-XXXXXX";
+      // mktemp only picks a free name here; linkat refuses one taken meanwhile.
+      if (mkstemp_name(temp) && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        named = true;
+      else if (errno != EEXIST || attempt > 100)
+        abandon("Cannot create file");
+    }
+  }
   if (::close(closer.release()) != 0) abandon("Cannot write file");
   if (!rename_file(temp, target)) abandon("Cannot replace file");
   // Make the rename itself durable.
