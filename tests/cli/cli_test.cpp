@@ -1,38 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "map_builder.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using navareo::testing::map_builder;
+using navareo::testing::run_cli;
 using navareo::testing::temp_dir;
-
-struct run_result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs navareo-cli with the given argument string (already shell-quoted).
-run_result run_cli(const std::string& args, const temp_dir& dir) {
-  const std::string err_file = dir.file("stderr.txt");
-  const std::string cmd = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli " + args + " 2>" + err_file;
-  run_result r{};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = ::pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const auto e = navareo::testing::read_bytes(err_file);
-  r.err.assign(e.begin(), e.end());
-  return r;
-}
 
 TEST(navareo_cli, report_prints_the_file_info_lines) {
   temp_dir dir;

@@ -16,6 +16,7 @@
 #include "base/file_io.h"
 #include "cli/cli_output.h"
 #include "map_builder.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -26,37 +27,15 @@ namespace {
 using testing::folder_entries;
 using testing::map_builder;
 using testing::read_bytes;
+using testing::cli_path;
+using testing::run_cli;
 using testing::temp_dir;
 using bytes = std::vector<std::uint8_t>;
 
-const std::string cli_path = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli";
 
-struct run_result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string write_text(const temp_dir& dir, const std::string& name, const std::string& text) {
   return dir.write(name, bytes(text.begin(), text.end()));
-}
-
-// Runs navareo-cli with the given argument string (already shell-quoted).
-run_result run_cli(const std::string& args, const temp_dir& dir) {
-  const std::string err_file = dir.file("stderr.txt");
-  const std::string cmd = cli_path + " " + args + " 2>'" + err_file + "'";
-  run_result r{};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = ::pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.err = text_of(read_bytes(err_file));
-  ::unlink(err_file.c_str());
-  return r;
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
@@ -268,9 +247,10 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
   const std::string map = dir.write("big.cmp", a_bytes);
 
   auto start = [&](const std::string& zones) {
-    const char* argv[] = {cli_path.c_str(), "replace", map.c_str(), zones.c_str(), nullptr};
+    const std::string cli = cli_path();
+    const char* argv[] = {cli.c_str(), "replace", map.c_str(), zones.c_str(), nullptr};
     pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, cli_path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    EXPECT_EQ(::posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     return pid;
   };
 

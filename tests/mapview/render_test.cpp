@@ -8,28 +8,20 @@
 #include <string>
 
 #include "map_builder.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using navareo::testing::map_builder;
 using navareo::testing::temp_dir;
+namespace testing = navareo::testing;
 
-struct run_result {
-  int status;
-  std::string err;
-};
-
-run_result render(const std::string& args, const temp_dir& dir) {
-  const std::string err_file = dir.file("stderr.txt");
-  const std::string cmd = std::string(NAVAREO_BINARY_DIR) + "/src/cli/navareo-cli render " + args + " 2>'" +
-                          err_file + "' >/dev/null";
-  const int raw = std::system(cmd.c_str());
-  const auto e = navareo::testing::read_bytes(err_file);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(e.begin(), e.end())};
+testing::cli_result render(const std::string& args, const temp_dir& dir) {
+  return testing::run_cli("render " + args, dir);
 }
 
-std::string shell_quoted(const std::string& path) { return "'" + path + "'"; }
+using testing::shell_quoted;
 
 struct fixture_map {
   temp_dir dir;
@@ -94,7 +86,7 @@ TEST(navareo_cli_render, reports_errors_and_usage_errors) {
            {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("no/such/out.png")), 1,
             "Cannot create file"},
        }) {
-    const run_result res = render(r.args, f.dir);
+    const testing::cli_result res = render(r.args, f.dir);
     EXPECT_EQ(res.status, r.status) << r.args;
     EXPECT_NE(res.err.find(r.err_contains), std::string::npos) << r.args << ": " << res.err;
   }
