@@ -48,6 +48,24 @@ void save_bench(benchmark::State& s) {
 }
 BENCHMARK(save_bench)->Name("window_save")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The editing commands in the window on a loaded table: each one updates the
+// list view and redraws the map with every outline.
+void editing_bench(benchmark::State& s) {
+  const std::string& map = bench::map_with_areas(static_cast<int>(s.range(0)));
+  TEditor editor(std::make_unique<silent_dialogs>());
+  editor.show();
+  editor.open_map(map);
+  QApplication::processEvents();
+  for (auto _ : s) {
+    editor.Glyxbtn_addClick();           // add at the end
+    editor.table().select(editor.table().count() / 2);
+    editor.upClick();                    // move a middle row up
+    editor.Glyxbtn1Click();              // and delete it
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(editing_bench)->Name("window_add_move_delete")->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

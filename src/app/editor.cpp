@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QShortcut>
 #include <QColorDialog>
@@ -502,7 +503,13 @@ void TEditor::focus_table() { ListView1->setFocus(Qt::OtherFocusReason); }
 
 void TEditor::show_message(const std::string& text) { dialogs_->message(this, message_text(text), false); }
 
-void TEditor::process_events() { QCoreApplication::processEvents(); }
+void TEditor::process_events() {
+  // A long save asks for an event round twice per row; one round every few
+  // milliseconds keeps the window just as responsive at a fraction of the cost.
+  if (event_round_clock_.isValid() && event_round_clock_.elapsed() < 5) return;
+  QCoreApplication::processEvents();
+  event_round_clock_.start();
+}
 
 void TEditor::set_zone_label(const std::string& text) { Label1->setText(from_utf8(text)); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -143,6 +144,7 @@ class TEditor : public QWidget, private ui_services {
   area_editor editor_;
   drag_state drag_;
   bool syncing_ = false;
+  QElapsedTimer event_round_clock_;
   // The rows as last loaded or saved, to tell whether closing would lose edits.
   std::vector<area_row> settled_rows_;
 

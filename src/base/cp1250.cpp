@@ -66,10 +66,14 @@ std::optional<unsigned char> cp1250_byte(char32_t code_point) {
   return std::nullopt;
 }
 
+void append_utf8_from_cp1250(std::string& out, std::string_view bytes) {
+  for (char b : bytes) append_utf8(out, cp1250_code_point(static_cast<unsigned char>(b)));
+}
+
 std::string utf8_from_cp1250(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char b : bytes) append_utf8(out, cp1250_code_point(static_cast<unsigned char>(b)));
+  append_utf8_from_cp1250(out, bytes);
   return out;
 }
 

@@ -12,6 +12,7 @@ namespace navareo {
 // Bytes of Windows-1250 to UTF-8. Every byte value has a character, so the
 // conversion never fails and cp1250_from_utf8 gives the same bytes back.
 std::string utf8_from_cp1250(std::string_view bytes);
+void append_utf8_from_cp1250(std::string& out, std::string_view bytes);
 
 // UTF-8 to Windows-1250 bytes; nothing when a character has no byte in the
 // code page or the input is not valid UTF-8.

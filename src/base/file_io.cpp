@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,19 +109,52 @@ byte_buffer read_file(const std::string& path) {
   fd_closer closer(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) fail("Cannot open file " + path);
-  byte_buffer data;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t chunk[65536];
+  // Read straight into the buffer, sized from the file; a file that turns out
+  // longer (or has no size, like a pipe) grows it.
+  byte_buffer data(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  std::size_t filled = 0;
+  std::uint8_t spill[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const bool room = filled < data.size();
+    const ssize_t n = room ? ::read(fd, data.data() + filled, data.size() - filled) : ::read(fd, spill, sizeof spill);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("Stream read error");
     }
     if (n == 0) break;
-    data.insert(data.end(), chunk, chunk + n);
+    if (room) {
+      filled += static_cast<std::size_t>(n);
+    } else {
+      data.insert(data.end(), spill, spill + n);
+      filled = data.size();
+    }
   }
+  data.resize(filled);
   return data;
+}
+
+mapped_file::mapped_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("Cannot open file " + path);
+  fd_closer closer(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) fail("Cannot open file " + path);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<const std::uint8_t*>(p);
+      size_ = static_cast<std::size_t>(st.st_size);
+      mapped_ = true;
+      return;
+    }
+  }
+  fallback_ = read_file(path);
+  data_ = fallback_.data();
+  size_ = fallback_.size();
+}
+
+mapped_file::~mapped_file() {
+  if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
 void write_scratch_file(const std::string& path, std::span<const std::uint8_t> data) {

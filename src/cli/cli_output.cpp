@@ -1,29 +1,47 @@
 #include "cli/cli_output.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <memory>
 
 #include "base/cp1250.h"
 #include "base/parse_int.h"
+#include "mapfile/cmp_format.h"
 
 namespace navareo {
 namespace {
 
 const char* const keys[] = {"left", "top", "width", "height", "fxt"};
 
-std::string sub_item(const area_row& row, std::size_t i) {
-  return i < row.sub_items.size() ? row.sub_items[i] : std::string();
-}
-
 }  // namespace
 
-std::string csv_field(const std::string& utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
-  std::string out = "\"";
+namespace {
+
+// Appends a field, quoted when it holds a comma, a quote or a line break.
+// Those characters are ASCII, so the check works on the 8-bit bytes too.
+void append_csv_field(std::string& out, std::string_view text, bool from_cp1250) {
+  bool quote = false;
+  for (char c : text) quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
+    if (from_cp1250) append_utf8_from_cp1250(out, text);
+    else out += text;
+    return;
+  }
+  const std::string utf8 = from_cp1250 ? utf8_from_cp1250(text) : std::string(text);
+  out += '"';
   for (char c : utf8) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+}
+
+}  // namespace
+
+std::string csv_field(const std::string& utf8) {
+  std::string out;
+  append_csv_field(out, utf8, false);
   return out;
 }
 
@@ -51,28 +69,43 @@ std::string json_string(const std::string& utf8) {
   return out;
 }
 
-std::string zones_csv(const area_table& table) {
-  std::string out = "name,left,top,width,height,fxt\r\n";
-  for (const auto& row : table.rows()) {
-    out += csv_field(utf8_from_cp1250(row.caption));
-    for (std::size_t i = 0; i < 5; ++i) {
-      out += ',';
-      out += csv_field(sub_item(row, i));
-    }
-    out += "\r\n";
-  }
+std::string zones_csv(std::size_t count, const zone_source& zone) {
+  std::string out;
+  write_zones_csv(count, zone, [&out](std::string& chunk) {
+    out += chunk;
+    chunk.clear();
+  });
   return out;
 }
 
-std::string zones_json(const area_table& table) {
+void write_zones_csv(std::size_t count, const zone_source& zone, const chunk_sink& sink) {
+  std::string out = "name,left,top,width,height,fxt\r\n";
+  constexpr std::size_t chunk_size = 64 * 1024;
+  out.reserve(chunk_size + 1024);
+  for (std::size_t k = 0; k < count; ++k) {
+    const zone_texts z = zone(k);
+    append_csv_field(out, z.name, true);
+    for (const auto number : z.numbers) {
+      out += ',';
+      append_csv_field(out, number, false);
+    }
+    out += "\r\n";
+    if (out.size() >= chunk_size) {
+      sink(out);
+      out.clear();
+    }
+  }
+  sink(out);
+}
+
+std::string zones_json(std::size_t count, const zone_source& zone) {
   std::string out = "[";
-  bool first = true;
-  for (const auto& row : table.rows()) {
-    out += first ? "\n" : ",\n";
-    first = false;
-    out += "  {\"name\": " + json_string(utf8_from_cp1250(row.caption));
+  for (std::size_t k = 0; k < count; ++k) {
+    const zone_texts z = zone(k);
+    out += k == 0 ? "\n" : ",\n";
+    out += "  {\"name\": " + json_string(utf8_from_cp1250(z.name));
     for (std::size_t i = 0; i < 5; ++i) {
-      const std::string text = sub_item(row, i);
+      const std::string text(z.numbers[i]);
       out += ", \"";
       out += keys[i];
       out += "\": ";
@@ -82,8 +115,55 @@ std::string zones_json(const area_table& table) {
     }
     out += "}";
   }
-  out += first ? "]\n" : "\n]\n";
+  out += count == 0 ? "]\n" : "\n]\n";
   return out;
+}
+
+namespace {
+
+zone_source table_source(const area_table& table) {
+  return [&table](std::size_t k) {
+    const area_row& row = table.rows()[k];
+    zone_texts z{row.caption, {}};
+    for (std::size_t i = 0; i < 5; ++i)
+      z.numbers[i] = i < row.sub_items.size() ? std::string_view(row.sub_items[i]) : std::string_view();
+    return z;
+  };
+}
+
+// Reads the records straight from the navigation data; the texts live in
+// buffers that the next call reuses.
+zone_source record_source(std::span<const std::uint8_t> nav_data) {
+  auto digits = std::make_shared<std::array<std::array<char, 4>, 5>>();
+  return [nav_data, digits](std::size_t k) {
+    const auto record = nav_data.subspan(k * record_size, record_size);
+    const auto name = record.subspan(5, name_size);
+    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+    zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()),
+                                  static_cast<std::size_t>(end - name.begin())),
+                 {}};
+    for (std::size_t i = 0; i < 5; ++i) {
+      auto& buf = (*digits)[i];
+      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), record[i]);
+      z.numbers[i] = std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+    }
+    return z;
+  };
+}
+
+}  // namespace
+
+std::string zones_csv(const area_table& table) { return zones_csv(table.rows().size(), table_source(table)); }
+std::string zones_json(const area_table& table) { return zones_json(table.rows().size(), table_source(table)); }
+
+std::string zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count) {
+  return zones_csv(count, record_source(nav_data));
+}
+void write_zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count, const chunk_sink& sink) {
+  write_zones_csv(count, record_source(nav_data), sink);
+}
+std::string zones_json(std::span<const std::uint8_t> nav_data, std::size_t count) {
+  return zones_json(count, record_source(nav_data));
 }
 
 }  // namespace navareo

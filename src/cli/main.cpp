@@ -9,10 +9,12 @@
 
 #include "areas/area_table.h"
 #include "cli/cli_output.h"
-#include "cli/render.h"
+#include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
+#include "base/file_io.h"
+#include <stdexcept>
 
 #ifndef NAVAREO_VERSION
 #define NAVAREO_VERSION "0"
@@ -72,6 +74,36 @@ int load_only(const std::string& path, bool print_report, area_table& table) {
   return 0;
 }
 
+// The areas as loading would list them, read straight from the file's bytes:
+// the same checks and failures as a load, without building the table.
+int print_zones(const std::string& path, bool json) {
+  try {
+    const mapped_file file(path);
+    const auto data = file.bytes();
+    if (data.size() < header_size) throw std::runtime_error("Stream read error");
+    const cmp_header header = decode_header(data);
+    if (header.version != supported_version) cli_ui(false).show_message(version_warning_text);
+    const auto records = navigation_records(data, header);
+    const std::size_t count = records.size() / record_size;
+    bool written = true;
+    auto sink = [&written](std::string& chunk) {
+      written = written && std::fwrite(chunk.data(), 1, chunk.size(), stdout) == chunk.size();
+      chunk.clear();
+    };
+    if (json) {
+      std::string out = zones_json(records, count);
+      sink(out);
+    } else {
+      write_zones_csv(records, count, sink);
+    }
+    if (!written || std::fflush(stdout) != 0) throw std::runtime_error("Stream write error");
+  } catch (const std::exception& e) {
+    std::cerr << "navareo-cli: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +120,10 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "render") return run_render(rest);
+  if (command == "render") {
+    std::cout.flush();
+    return exec_render(rest);
+  }
   if (command == "replace") return run_replace(rest);
   std::vector<std::string> positional;
   bool json = false;
@@ -109,11 +144,7 @@ int main(int argc, char** argv) {
   }
   if (command == "zones") {
     if (positional.size() != 1) return usage_error("zones takes one FILE");
-    area_table table;
-    if (const int status = load_only(positional[0], false, table)) return status;
-    std::cout << (json ? zones_json(table) : zones_csv(table));
-    std::cout.flush();
-    return 0;
+    return print_zones(positional[0], json);
   }
   return usage_error("unknown command " + command);
 }

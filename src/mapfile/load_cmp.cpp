@@ -21,6 +21,21 @@ class loading_flag {
 
 }  // namespace
 
+void check_navigation_span(const cmp_header& header, std::int64_t file_size) {
+  // The navigation data must lie inside the file; an empty one never fails.
+  if (header.nav_size < 0) throw std::runtime_error("Stream read error");
+  const std::int32_t start = nav_start(header);
+  if (header.nav_size > 0 && (start < 0 || std::int64_t{start} + header.nav_size > file_size))
+    throw std::runtime_error("Stream read error");
+}
+
+std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file, const cmp_header& header) {
+  check_navigation_span(header, static_cast<std::int64_t>(file.size()));
+  const std::int32_t count = record_count(header);
+  if (count <= 0) return {};
+  return file.subspan(static_cast<std::size_t>(nav_start(header)), static_cast<std::size_t>(count) * record_size);
+}
+
 std::string base_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -70,11 +85,7 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
                             utf8_from_cp1250(signature_text(bytes.last(signature_size))));
     }
 
-    // The navigation data must lie inside the file; an empty one never fails.
-    if (header.nav_size < 0) throw std::runtime_error("Stream read error");
-    if (header.nav_size > 0 &&
-        (start < 0 || std::int64_t{start} + header.nav_size > static_cast<std::int64_t>(bytes.size())))
-      throw std::runtime_error("Stream read error");
+    check_navigation_span(header, static_cast<std::int64_t>(bytes.size()));
 
     const std::int32_t count = record_count(header);
     state.area_count = count;

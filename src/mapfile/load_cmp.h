@@ -2,6 +2,8 @@
 // editor's state. Used by the "Open" command of the window and by navareo-cli.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "areas/area_table.h"
@@ -17,6 +19,12 @@ inline constexpr const char* version_warning_text =
 // the user would see) ends it early and leaves what the earlier steps did;
 // `loading` is cleared either way.
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui);
+
+// Throws "Stream read error" when the navigation data the header describes
+// does not lie inside a file of file_size bytes (or its size is negative).
+void check_navigation_span(const cmp_header& header, std::int64_t file_size);
+// The whole records of the navigation data, checked as above.
+std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file, const cmp_header& header);
 
 // The file name without its folders.
 std::string base_name(const std::string& path);

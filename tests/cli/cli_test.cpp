@@ -73,3 +73,42 @@ TEST(navareo_cli, usage_errors_exit_2_and_missing_files_exit_1) {
 }
 
 }  // namespace
+
+namespace {
+
+// zones reads the file without building the table: it must fail and warn
+// exactly where a load does.
+TEST(navareo_cli, zones_fails_and_warns_where_loading_does) {
+  struct zones_case {
+    const char* what;
+    std::int32_t version;
+    std::int32_t route_size;
+    std::int32_t cut;  // bytes removed from the end
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string warning = "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n";
+  const zones_case cases[] = {
+      {"good", 331, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", ""},
+      {"old version", 330, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", warning},
+      {"records past the end", 331, 0, 10, 1, "", "navareo-cli: Stream read error\n"},
+      {"nav_start past the end", 331, 1000000, 0, 1, "", "navareo-cli: Stream read error\n"},
+      {"shorter than the header", 331, 0, 262280 + 35 - 20, 1, "", "navareo-cli: Stream read error\n"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    map_builder m;
+    m.records = {{1, 2, 3, 4, 5, "A"}};
+    auto bytes = m.build();
+    navareo::write_i32le(bytes, 0, c.version);
+    navareo::write_i32le(bytes, 8, c.route_size);
+    bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
+    const auto r = run_cli("zones " + navareo::testing::shell_quoted(dir.write("m.cmp", bytes)), dir);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+}  // namespace
