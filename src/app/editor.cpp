@@ -236,7 +236,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   editor->setFrameStyle(QFrame::Panel | QFrame::Raised);
   editor->setLineWidth(1);
   editor->setGeometry(0, 0, 599, 26);
-  struct field_spec {
+  struct field_setup {
     TKPX_edit** edit;
     const char* name;
     int width;
@@ -245,7 +245,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     bool numbers;
     field f;
   };
-  const field_spec specs[] = {
+  const field_setup setups[] = {
       {&name_, "name_", 70, "name", 30, false, field::name},
       {&left_, "left_", 30, "left", 3, true, field::left},
       {&top_, "top_", 30, "top", 3, true, field::top},
@@ -254,7 +254,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
       {&fxt_, "fxt_", 45, "fxt entry", 3, true, field::fxt},
   };
   int x = 4;
-  for (const auto& s : specs) {
+  for (const auto& s : setups) {
     auto* e = new TKPX_edit(editor);
     e->setObjectName(QString::fromLatin1(s.name));
     e->setGeometry(x, 4, s.width, 18);

@@ -6,28 +6,22 @@
 
 #include <stdexcept>
 
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace navareo {
 namespace {
 
+using testing::failure_of;
 using testing::folder_entries;
 using testing::read_bytes;
 using testing::temp_dir;
 
-std::string message_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(file_io, read_failures_carry_the_runtime_messages) {
   temp_dir dir;
-  EXPECT_EQ(message_of([&] { read_file(dir.file("missing.cmp")); }), "Cannot open file " + dir.file("missing.cmp"));
-  EXPECT_EQ(message_of([&] { read_file(dir.path()); }), "Cannot open file " + dir.path());
+  EXPECT_EQ(failure_of([&] { read_file(dir.file("missing.cmp")); }), "Cannot open file " + dir.file("missing.cmp"));
+  EXPECT_EQ(failure_of([&] { read_file(dir.path()); }), "Cannot open file " + dir.path());
   const auto p = dir.write("a.bin", {1, 2, 3});
   EXPECT_EQ(read_file(p), (byte_buffer{1, 2, 3}));
 }
@@ -37,7 +31,7 @@ TEST(file_io, scratch_files_never_follow_a_symbolic_link) {
   const auto victim = dir.write("victim", {9, 9});
   ASSERT_EQ(::symlink(victim.c_str(), dir.file("zonedata.txt").c_str()), 0);
   const std::uint8_t data[] = {1};
-  EXPECT_EQ(message_of([&] { write_scratch_file(dir.file("zonedata.txt"), data); }),
+  EXPECT_EQ(failure_of([&] { write_scratch_file(dir.file("zonedata.txt"), data); }),
             "Cannot create file " + dir.file("zonedata.txt"));
   EXPECT_EQ(read_bytes(victim), (std::vector<std::uint8_t>{9, 9}));
 }
@@ -63,7 +57,7 @@ TEST(file_io, atomic_replace_refuses_a_read_only_file) {
   const auto target = dir.write("map.cmp", {1, 2, 3});
   ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
   const std::uint8_t data[] = {7};
-  EXPECT_EQ(message_of([&] { replace_file_atomically(target, data); }), "Cannot create file " + target);
+  EXPECT_EQ(failure_of([&] { replace_file_atomically(target, data); }), "Cannot create file " + target);
   EXPECT_EQ(read_bytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,14 +34,7 @@ bytes with_header(std::size_t header, const bytes& data) {
 
 bytes row_bytes(const raw_bitmap& b, std::int32_t r) { return bytes(b.row(r), b.row(r) + b.stride); }
 
-std::string failure_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using navareo::testing::failure_of;
 
 // A load into a temp folder, remembering what it installed and what the
 // scratch file held while the bitmap was installed.

@@ -11,6 +11,7 @@
 
 #include "base/file_io.h"
 #include "mapview/raw_qimage.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,14 +20,7 @@ using namespace navareo;
 using navareo::testing::temp_dir;
 using bytes = std::vector<std::uint8_t>;
 
-std::string failure_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using navareo::testing::failure_of;
 
 // A map image set up like the window's, its scratch file in a temp folder.
 struct map_image {
