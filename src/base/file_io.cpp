@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,30 +130,6 @@ byte_buffer read_file(const std::string& path) {
   }
   data.resize(filled);
   return data;
-}
-
-mapped_file::mapped_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("Cannot open file " + path);
-  fd_closer closer(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) fail("Cannot open file " + path);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (p != MAP_FAILED) {
-      data_ = static_cast<const std::uint8_t*>(p);
-      size_ = static_cast<std::size_t>(st.st_size);
-      mapped_ = true;
-      return;
-    }
-  }
-  fallback_ = read_file(path);
-  data_ = fallback_.data();
-  size_ = fallback_.size();
-}
-
-mapped_file::~mapped_file() {
-  if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
 void write_scratch_file(const std::string& path, std::span<const std::uint8_t> data) {

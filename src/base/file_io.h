@@ -19,23 +19,6 @@ using byte_buffer = std::vector<std::uint8_t>;
 // opened (or is a folder), "Stream read error" when a read fails.
 byte_buffer read_file(const std::string& path);
 
-// A whole file mapped into memory for reading, for readers that only look
-// (navareo-cli zones). Throws as read_file does.
-class mapped_file {
- public:
-  explicit mapped_file(const std::string& path);
-  ~mapped_file();
-  mapped_file(const mapped_file&) = delete;
-  mapped_file& operator=(const mapped_file&) = delete;
-  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-
- private:
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool mapped_ = false;
-  byte_buffer fallback_;  // files that cannot be mapped (pipes, empty files)
-};
-
 // Creates or replaces the file with exactly these bytes. Scratch files are
 // opened without following a symbolic link. Throws "Cannot create file <path>"
 // when it cannot be created, "Stream write error" when writing fails.

@@ -119,6 +119,19 @@ std::string zones_json(std::size_t count, const zone_source& zone) {
   return out;
 }
 
+zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits) {
+  const auto name = record.subspan(5, name_size);
+  const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+  zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()), static_cast<std::size_t>(end - name.begin())),
+               {}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    auto& buf = digits[i];
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), record[i]);
+    z.numbers[i] = std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+  }
+  return z;
+}
+
 namespace {
 
 zone_source table_source(const area_table& table) {
@@ -134,20 +147,9 @@ zone_source table_source(const area_table& table) {
 // Reads the records straight from the navigation data; the texts live in
 // buffers that the next call reuses.
 zone_source record_source(std::span<const std::uint8_t> nav_data) {
-  auto digits = std::make_shared<std::array<std::array<char, 4>, 5>>();
+  auto digits = std::make_shared<record_digits>();
   return [nav_data, digits](std::size_t k) {
-    const auto record = nav_data.subspan(k * record_size, record_size);
-    const auto name = record.subspan(5, name_size);
-    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
-    zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()),
-                                  static_cast<std::size_t>(end - name.begin())),
-                 {}};
-    for (std::size_t i = 0; i < 5; ++i) {
-      auto& buf = (*digits)[i];
-      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), record[i]);
-      z.numbers[i] = std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
-    }
-    return z;
+    return zone_texts_of(nav_data.subspan(k * record_size, record_size), *digits);
   };
 }
 

@@ -22,6 +22,11 @@ struct zone_texts {
 };
 using zone_source = std::function<zone_texts(std::size_t index)>;
 
+// The texts of one 35-byte record; the numbers are written into digits, which
+// must outlive the result.
+using record_digits = std::array<std::array<char, 4>, 5>;
+zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits);
+
 // Names are converted from the map's 8-bit code page to UTF-8.
 std::string zones_csv(std::size_t count, const zone_source& zone);
 // The same text, handed to sink in pieces of about 64 KiB as it is made; the

@@ -15,6 +15,13 @@
 #include "mapfile/load_cmp.h"
 #include "base/file_io.h"
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <algorithm>
 
 #ifndef NAVAREO_VERSION
 #define NAVAREO_VERSION "0"
@@ -74,28 +81,79 @@ int load_only(const std::string& path, bool print_report, area_table& table) {
   return 0;
 }
 
-// The areas as loading would list them, read straight from the file's bytes:
-// the same checks and failures as a load, without building the table.
+int write_out(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::cerr << "navareo-cli: Stream write error\n";
+    return 1;
+  }
+  return 0;
+}
+
+// zones of a file that is not a regular file (a pipe): read whole.
+int print_zones_of(const byte_buffer& data, bool json) {
+  if (data.size() < header_size) throw std::runtime_error("Stream read error");
+  const cmp_header header = decode_header(data);
+  if (header.version != supported_version) cli_ui(false).show_message(version_warning_text);
+  const auto records = navigation_records(data, header);
+  const std::size_t count = records.size() / record_size;
+  return write_out(json ? zones_json(records, count) : zones_csv(records, count));
+}
+
+// The areas as loading would list them, read straight from the file: the
+// same checks and failures as a load, without building the table. The
+// navigation data is read and printed in pieces, so a large map never needs
+// its whole file in memory.
 int print_zones(const std::string& path, bool json) {
   try {
-    const mapped_file file(path);
-    const auto data = file.bytes();
-    if (data.size() < header_size) throw std::runtime_error("Stream read error");
-    const cmp_header header = decode_header(data);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Cannot open file " + path);
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+      ::close(*f);
+      delete f;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) throw std::runtime_error("Cannot open file " + path);
+    if (!S_ISREG(st.st_mode)) return print_zones_of(read_file(path), json);
+    const auto read_at = [fd](std::uint8_t* to, std::size_t length, std::int64_t offset) {
+      std::size_t done = 0;
+      while (done < length) {
+        const ssize_t n = ::pread(fd, to + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Stream read error");
+        done += static_cast<std::size_t>(n);
+      }
+    };
+    if (st.st_size < static_cast<off_t>(header_size)) throw std::runtime_error("Stream read error");
+    header_bytes head{};
+    read_at(head.data(), head.size(), 0);
+    const cmp_header header = decode_header(head);
     if (header.version != supported_version) cli_ui(false).show_message(version_warning_text);
-    const auto records = navigation_records(data, header);
-    const std::size_t count = records.size() / record_size;
+    check_navigation_span(header, static_cast<std::int64_t>(st.st_size));
+    const std::size_t count = header.nav_size > 0 ? static_cast<std::size_t>(record_count(header)) : 0;
+    if (json) {
+      // JSON output is small next to the data and keeps to one piece.
+      byte_buffer records(count * record_size);
+      if (count > 0) read_at(records.data(), records.size(), nav_start(header));
+      return write_out(zones_json(records, count));
+    }
+    constexpr std::size_t records_per_piece = 2048;
+    std::vector<std::uint8_t> piece(records_per_piece * record_size);
+    std::size_t first_in_piece = count;  // nothing read yet
+    const std::int64_t start = nav_start(header);
+    record_digits digits{};
+    const zone_source zone = [&](std::size_t k) {
+      if (k < first_in_piece || k >= first_in_piece + records_per_piece) {
+        first_in_piece = k;
+        const std::size_t n = std::min(records_per_piece, count - k);
+        read_at(piece.data(), n * record_size, start + static_cast<std::int64_t>(k * record_size));
+      }
+      return zone_texts_of(std::span(piece).subspan((k - first_in_piece) * record_size, record_size), digits);
+    };
     bool written = true;
-    auto sink = [&written](std::string& chunk) {
+    write_zones_csv(count, zone, [&written](std::string& chunk) {
       written = written && std::fwrite(chunk.data(), 1, chunk.size(), stdout) == chunk.size();
       chunk.clear();
-    };
-    if (json) {
-      std::string out = zones_json(records, count);
-      sink(out);
-    } else {
-      write_zones_csv(records, count, sink);
-    }
+    });
     if (!written || std::fflush(stdout) != 0) throw std::runtime_error("Stream write error");
   } catch (const std::exception& e) {
     std::cerr << "navareo-cli: " << e.what() << '\n';
