@@ -323,29 +323,23 @@ void TGlyxbtn::handle_key_up(QKeyEvent& event) {
 void TGlyxbtn::mousePressEvent(QMouseEvent* event) {
   // Accepted so that the press never travels on to the parent.
   event->accept();
-  try {
+  run_reporting_failures([&] {
     handle_press(*event);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 void TGlyxbtn::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  try {
+  run_reporting_failures([&] {
     handle_release(*event);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 void TGlyxbtn::keyPressEvent(QKeyEvent* event) {
   event->accept();
-  try {
+  run_reporting_failures([&] {
     handle_key_down(*event);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
@@ -353,33 +347,27 @@ void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
   // X11 reports a held key as release/press pairs; only the real release
   // counts, so that holding Space gives one press and one click.
   if (event->isAutoRepeat()) return;
-  try {
+  run_reporting_failures([&] {
     handle_key_up(*event);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 void TGlyxbtn::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   focused_ = true;
   repaint();
-  try {
+  run_reporting_failures([&] {
     if (OnEnter) OnEnter(*this);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 void TGlyxbtn::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   focused_ = false;
   repaint();
-  try {
+  run_reporting_failures([&] {
     if (OnExit) OnExit(*this);
-  } catch (const std::exception& e) {
-    report_unhandled_failure(e.what());
-  }
+  });
 }
 
 }  // namespace navareo

@@ -115,7 +115,7 @@ void TKPX_caretmemo::paintEvent(QPaintEvent* event) {
 }
 
 void TKPX_caretmemo::keyPressEvent(QKeyEvent* event) {
-  try {
+  if (!run_reporting_failures([&] {
     const int original_key = windows_key_code(*event);
     int key = original_key;
     if (OnKeydown) OnKeydown(*this, key, event->modifiers());
@@ -124,23 +124,19 @@ void TKPX_caretmemo::keyPressEvent(QKeyEvent* event) {
       return;
     }
     QTextEdit::keyPressEvent(event);
-  } catch (const std::exception& e) {
+  }))
     event->accept();
-    report_unhandled_failure(e.what());
-  }
 }
 
 void TKPX_caretmemo::keyReleaseEvent(QKeyEvent* event) {
-  try {
+  if (!run_reporting_failures([&] {
     if (!event->isAutoRepeat() && OnKeyUp) {
       int key = windows_key_code(*event);
       OnKeyUp(*this, key, event->modifiers());
     }
     QTextEdit::keyReleaseEvent(event);
-  } catch (const std::exception& e) {
+  }))
     event->accept();
-    report_unhandled_failure(e.what());
-  }
 }
 
 }  // namespace navareo

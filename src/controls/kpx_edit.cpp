@@ -153,31 +153,27 @@ void TKPX_edit::handle_key_down(QKeyEvent& event) {
 }
 
 void TKPX_edit::keyPressEvent(QKeyEvent* event) {
-  try {
+  if (!run_reporting_failures([&] {
     handle_key_down(*event);
-  } catch (const std::exception& e) {
+  }))
     event->accept();
-    report_unhandled_failure(e.what());
-  }
 }
 
 void TKPX_edit::keyReleaseEvent(QKeyEvent* event) {
-  try {
+  if (!run_reporting_failures([&] {
     // A held key repeats presses only; X11's repeated releases are not real.
     if (!event->isAutoRepeat() && OnKeyUp) {
       int key = windows_key_code(*event);
       OnKeyUp(*this, key, event->modifiers());
     }
     QLineEdit::keyReleaseEvent(event);
-  } catch (const std::exception& e) {
+  }))
     event->accept();
-    report_unhandled_failure(e.what());
-  }
 }
 
 void TKPX_edit::inputMethodEvent(QInputMethodEvent* event) {
   // Characters composed by an input method are typed too.
-  try {
+  if (!run_reporting_failures([&] {
     const QString commit = event->commitString();
     if (commit.isEmpty()) {
       QLineEdit::inputMethodEvent(event);
@@ -192,10 +188,8 @@ void TKPX_edit::inputMethodEvent(QInputMethodEvent* event) {
     filtered.setCommitString(typed, event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&filtered);
     event->accept();
-  } catch (const std::exception& e) {
+  }))
     event->accept();
-    report_unhandled_failure(e.what());
-  }
 }
 
 }  // namespace navareo

@@ -1,5 +1,6 @@
 #include "unhandled_failure.h"
 
+#include <exception>
 #include <iostream>
 #include <utility>
 
@@ -22,6 +23,16 @@ void report_unhandled_failure(const std::string& message) {
     h(message);
   } else {
     std::cerr << message << '\n';
+  }
+}
+
+bool run_reporting_failures(const std::function<void()>& handling) {
+  try {
+    handling();
+    return true;
+  } catch (const std::exception& e) {
+    report_unhandled_failure(e.what());
+    return false;
   }
 }
 

@@ -13,4 +13,8 @@ namespace navareo {
 void set_unhandled_failure_handler(std::function<void(const std::string&)> handler);
 void report_unhandled_failure(const std::string& message);
 
+// Runs one event's handling; a std::exception escaping it is reported here
+// instead of unwinding into Qt. Returns false when that happened.
+bool run_reporting_failures(const std::function<void()>& handling);
+
 }  // namespace navareo
