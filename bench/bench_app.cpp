@@ -32,21 +32,34 @@ void open_map_bench(benchmark::State& s) {
     QApplication::processEvents();
   }
 }
-BENCHMARK(open_map_bench)->Name("window_open_map")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(open_map_bench)
+    ->Name("window_open_map")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The "save" button on a loaded map: the records, the scratch files with the
 // window's event rounds between rows, the map file replaced, the message.
 void save_bench(benchmark::State& s) {
   const int areas = static_cast<int>(s.range(0));
   const std::string copy = bench::bench_path("window-save-" + std::to_string(areas) + ".cmp");
-  std::filesystem::copy_file(bench::map_with_areas(areas), copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(bench::map_with_areas(areas), copy,
+                             std::filesystem::copy_options::overwrite_existing);
   TEditor editor(std::make_unique<silent_dialogs>());
   editor.show();
   editor.open_map(copy);
   QApplication::processEvents();
   for (auto _ : s) editor.Glyxbtn_saveClick();
 }
-BENCHMARK(save_bench)->Name("window_save")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(save_bench)
+    ->Name("window_save")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The editing commands in the window on a loaded table: each one updates the
 // list view and redraws the map with every outline.
@@ -57,14 +70,18 @@ void editing_bench(benchmark::State& s) {
   editor.open_map(map);
   QApplication::processEvents();
   for (auto _ : s) {
-    editor.Glyxbtn_addClick();           // add at the end
+    editor.Glyxbtn_addClick();  // add at the end
     editor.table().select(editor.table().count() / 2);
-    editor.upClick();                    // move a middle row up
-    editor.Glyxbtn1Click();              // and delete it
+    editor.upClick();        // move a middle row up
+    editor.Glyxbtn1Click();  // and delete it
     QApplication::processEvents();
   }
 }
-BENCHMARK(editing_bench)->Name("window_add_move_delete")->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(editing_bench)
+    ->Name("window_add_move_delete")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

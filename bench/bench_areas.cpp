@@ -52,8 +52,10 @@ void move_bench(benchmark::State& s) {
   e.table.select(e.table.count() / 2);
   bool up = true;
   for (auto _ : s) {
-    if (up) e.editor.upClick();
-    else e.editor.downClick();
+    if (up)
+      e.editor.upClick();
+    else
+      e.editor.downClick();
     up = !up;
   }
 }

@@ -2,7 +2,6 @@
 // script that calls the tool pays, process start included. The output goes
 // through a pipe that this program reads to the end, for every command alike.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,7 +40,8 @@ std::string run(const std::vector<std::string>& command) {
   if (failed) throw std::runtime_error("cannot start " + command[0]);
   std::string output;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -58,13 +58,25 @@ void cat_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(run({"/bin/cat", map}).size());
 }
-BENCHMARK(cat_bench)->Name("cat")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(cat_bench)
+    ->Name("cat")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void zones_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "zones", map}).size());
 }
-BENCHMARK(zones_bench)->Name("cli_zones")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(zones_bench)
+    ->Name("cli_zones")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Writes the zones that navareo-cli zones printed back into a copy of the
 // map; the same table each round, so each round does the same work.
@@ -75,10 +87,17 @@ void replace_bench(benchmark::State& s) {
   const std::string zones = bench_path("zones-" + std::to_string(areas) + ".csv");
   std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
   const std::string csv = run({NAVAREO_CLI, "zones", map});
-  navareo::write_scratch_file(zones, std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()));
+  navareo::write_scratch_file(zones,
+                              std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()));
   for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones});
 }
-BENCHMARK(replace_bench)->Name("cli_replace")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(replace_bench)
+    ->Name("cli_replace")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

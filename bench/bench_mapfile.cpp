@@ -32,7 +32,8 @@ BENCHMARK(load_cmp_bench)->Name("load_cmp")->Arg(100)->Arg(10000)->Arg(100000)->
 void save_bench(benchmark::State& s) {
   const int areas = static_cast<int>(s.range(0));
   const std::string path = bench::bench_path("save-" + std::to_string(areas) + ".cmp");
-  std::filesystem::copy_file(bench::map_with_areas(areas), path, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(bench::map_with_areas(areas), path,
+                             std::filesystem::copy_options::overwrite_existing);
   editor_state state;
   area_table table;
   null_ui_services ui;
@@ -42,7 +43,12 @@ void save_bench(benchmark::State& s) {
   for (auto _ : s) save_navigation_data(state, table, ui);
   s.SetItemsProcessed(s.iterations() * areas);
 }
-BENCHMARK(save_bench)->Name("save_navigation_data")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_bench)
+    ->Name("save_navigation_data")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

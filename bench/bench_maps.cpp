@@ -43,7 +43,8 @@ const std::string& map_with_areas(int count) {
     for (int k = 0; k < count; ++k) {
       const std::uint8_t left = next(), top = next();
       m.records.push_back({left, top, static_cast<std::uint8_t>(next() % (256 - left)),
-                           static_cast<std::uint8_t>(next() % (256 - top)), next(), "zone " + std::to_string(k + 1)});
+                           static_cast<std::uint8_t>(next() % (256 - top)), next(),
+                           "zone " + std::to_string(k + 1)});
     }
     path = bench_path("map-" + std::to_string(count) + ".cmp");
     testing::write_bytes(path, m.build());

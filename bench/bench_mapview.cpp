@@ -45,7 +45,8 @@ void read_map_bench(benchmark::State& s) {
   const std::string scratch = bench::bench_path("temp.raw");
   for (auto _ : s) {
     QImage picture;
-    load_raw_file(map, {pf32bit, 256, 256, 28}, scratch, [&](raw_bitmap&& b) { picture = to_qimage(std::move(b)); });
+    load_raw_file(map, {pf32bit, 256, 256, 28}, scratch,
+                  [&](raw_bitmap&& b) { picture = to_qimage(std::move(b)); });
     benchmark::DoNotOptimize(picture.constBits());
   }
 }
@@ -55,7 +56,8 @@ BENCHMARK(read_map_bench)->Name("read_map_32bit_256x256")->Unit(benchmark::kMicr
 class pixel_grid : public overlay_canvas {
  public:
   std::vector<rgb_colour> pixels = std::vector<rgb_colour>(256 * 256);
-  void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, rgb_colour c) override {
+  void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                    rgb_colour c) override {
     const outline_runs o = outline_pixels(x1, y1, x2, y2);
     for (int i = 0; i < o.count; ++i) {
       const pixel_run& r = o.runs[static_cast<std::size_t>(i)];
@@ -73,7 +75,12 @@ void paint_plain_bench(benchmark::State& s) {
     benchmark::DoNotOptimize(grid.pixels.data());
   }
 }
-BENCHMARK(paint_plain_bench)->Name("overlay_paint_plain")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paint_plain_bench)
+    ->Name("overlay_paint_plain")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // What one step of a drag redraws: the map picture, every outline, the
 // selection and the rubber band, through a QPainter.
@@ -95,7 +102,12 @@ void drag_redraw_bench(benchmark::State& s) {
     benchmark::DoNotOptimize(box.constBits());
   }
 }
-BENCHMARK(drag_redraw_bench)->Name("drag_redraw_qpainter")->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(drag_redraw_bench)
+    ->Name("drag_redraw_qpainter")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,12 @@
 #include "fuzz_files.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdexcept>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace navareo::fuzzing {
 namespace {

@@ -45,8 +45,8 @@ expected_layout layout_of(const std::uint8_t* data, std::size_t size) {
   for (int offset = 8; offset <= 20; offset += 4) start += i32_at(data + offset);
   e.nav_start = static_cast<std::int32_t>(static_cast<std::uint32_t>(start & 0xFFFFFFFF));
   e.nav_size = i32_at(data + 24);
-  e.loads = e.nav_size == 0 ||
-            (e.nav_size > 0 && e.nav_start >= 0 && e.nav_start + e.nav_size <= static_cast<std::int64_t>(size));
+  e.loads = e.nav_size == 0 || (e.nav_size > 0 && e.nav_start >= 0 &&
+                                e.nav_start + e.nav_size <= static_cast<std::int64_t>(size));
   return e;
 }
 
@@ -63,10 +63,12 @@ void check_load(const std::uint8_t* data, std::size_t size, const navareo::edito
                 const navareo::area_table& table, const report_recorder& ui, bool loaded) {
   const expected_layout e = layout_of(data, size);
   if (state.loading) fail("loading is still set after the load");
-  if (loaded != e.loads) fail(loaded ? "a load succeeded with navigation data outside the file" : "a load failed");
+  if (loaded != e.loads)
+    fail(loaded ? "a load succeeded with navigation data outside the file" : "a load failed");
   if (size >= 28) {
     const std::string trash =
-        "trash after end : " + std::to_string(static_cast<std::int64_t>(size) - e.nav_start - e.nav_size) + " bytes";
+        "trash after end : " + std::to_string(static_cast<std::int64_t>(size) - e.nav_start - e.nav_size) +
+        " bytes";
     bool found = false;
     for (const auto& line : ui.lines) found = found || line == trash;
     if (!found) fail("no line \"" + trash + "\" in the report");
@@ -75,11 +77,12 @@ void check_load(const std::uint8_t* data, std::size_t size, const navareo::edito
   const std::int64_t count = e.nav_size / 35;
   if (state.area_count != count || table.count() != count) fail("wrong number of rows");
   for (int k = 0; k < table.count(); ++k)
-    if (*table.row(k) != expected_row(data + e.nav_start + 35 * k)) fail("row " + std::to_string(k) + " differs");
+    if (*table.row(k) != expected_row(data + e.nav_start + 35 * k))
+      fail("row " + std::to_string(k) + " differs");
 }
 
-void check_save(const std::vector<std::uint8_t>& before, const std::string& path, navareo::editor_state& state,
-                const navareo::area_table& table, report_recorder& ui) {
+void check_save(const std::vector<std::uint8_t>& before, const std::string& path,
+                navareo::editor_state& state, const navareo::area_table& table, report_recorder& ui) {
   const expected_layout e = layout_of(before.data(), before.size());
   const bool can_cut = e.nav_start >= 28 && e.nav_start <= static_cast<std::int64_t>(before.size());
   bool saved = true;

@@ -26,9 +26,12 @@ std::optional<std::int32_t> expected_value(std::string_view text) {
   text.remove_prefix(first);
   std::string_view hex;
   bool is_hex_text = true;
-  if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) hex = text.substr(1);
-  else if (text.starts_with("0x") || text.starts_with("0X")) hex = text.substr(2);
-  else is_hex_text = false;
+  if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X'))
+    hex = text.substr(1);
+  else if (text.starts_with("0x") || text.starts_with("0X"))
+    hex = text.substr(2);
+  else
+    is_hex_text = false;
   if (is_hex_text) {
     if (hex.empty() || hex.size() > 8 || !all_of(hex, is_hex)) return std::nullopt;
     std::uint32_t v = 0;
@@ -58,14 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using navareo::fuzzing::fail;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> got = navareo::try_parse_int(text);
-  if (got != expected_value(text)) fail("try_parse_int disagrees with the rule on \"" + std::string(text) + "\"");
+  if (got != expected_value(text))
+    fail("try_parse_int disagrees with the rule on \"" + std::string(text) + "\"");
   try {
     const std::int32_t v = navareo::parse_int(text);
     if (!got || v != *got) fail("parse_int gives a number where try_parse_int gives none");
   } catch (const std::runtime_error& e) {
     if (got) fail("parse_int fails on a number");
     // what() ends at a zero byte of the text.
-    if (std::string(e.what()) != std::string("'" + std::string(text) + "' is not a valid integer value").c_str())
+    if (std::string(e.what()) !=
+        std::string("'" + std::string(text) + "' is not a valid integer value").c_str())
       fail("wrong failure message");
   }
   // What the table shows (decimal) reads back as the same number.

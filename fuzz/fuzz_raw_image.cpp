@@ -21,35 +21,50 @@
 
 namespace {
 
-using navareo::fuzzing::fail;
 using navareo::pixel_format;
+using navareo::fuzzing::fail;
 
 constexpr std::size_t settings_size = 7;
 
 std::int64_t bits_of(int format) {
   switch (format) {
-    case 0: return 32;
-    case 1: return 1;
-    case 2: return 4;
-    case 3: return 8;
+    case 0:
+      return 32;
+    case 1:
+      return 1;
+    case 2:
+      return 4;
+    case 3:
+      return 8;
     case 4:
-    case 5: return 16;
-    case 6: return 24;
-    case 7: return 32;
-    default: return 0;
+    case 5:
+      return 16;
+    case 6:
+      return 24;
+    case 7:
+      return 32;
+    default:
+      return 0;
   }
 }
 
 std::int64_t row_length_of(int format, std::int64_t w) {
   switch (format) {
-    case 1: return w / 8;
-    case 2: return w / 2;
-    case 3: return w;
+    case 1:
+      return w / 8;
+    case 2:
+      return w / 2;
+    case 3:
+      return w;
     case 4:
-    case 5: return 2 * w;
-    case 6: return 3 * w;
-    case 7: return 4 * w;
-    default: return 0;
+    case 5:
+      return 2 * w;
+    case 6:
+      return 3 * w;
+    case 7:
+      return 4 * w;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +81,8 @@ void check_bitmap(const navareo::raw_bitmap& b, int format, std::int32_t w, std:
     for (std::int64_t i = 0; i < stride; ++i) {
       const std::int64_t from = r * length + i;
       std::uint8_t want = (format == 4 && i % 2 == 1) ? 0x7F : 0xFF;
-      if (i < length && from < static_cast<std::int64_t>(data.size())) want = data[static_cast<std::size_t>(from)];
+      if (i < length && from < static_cast<std::int64_t>(data.size()))
+        want = data[static_cast<std::size_t>(from)];
       if (b.bits[static_cast<std::size_t>(r * stride + i)] != want)
         fail("bitmap byte " + std::to_string(i) + " of row " + std::to_string(r) + " is wrong");
     }
@@ -81,10 +97,12 @@ void check_picture(navareo::raw_bitmap bitmap) {
     const std::uint8_t* row = copy.row(y);
     for (int x = 0; x < copy.width; ++x) {
       if (copy.format == navareo::pf32bit) {
-        const QRgb want = 0xFF000000u | static_cast<QRgb>(row[4 * x + 2] << 16 | row[4 * x + 1] << 8 | row[4 * x]);
+        const QRgb want =
+            0xFF000000u | static_cast<QRgb>(row[4 * x + 2] << 16 | row[4 * x + 1] << 8 | row[4 * x]);
         if (image.pixel(x, y) != want) fail("32-bit picture pixel is wrong");
       } else if (copy.format == navareo::pf24bit) {
-        if (image.pixel(x, y) != qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x])) fail("24-bit picture pixel is wrong");
+        if (image.pixel(x, y) != qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]))
+          fail("24-bit picture pixel is wrong");
       } else if (copy.format == navareo::pf4bit) {
         const int want = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15;
         if (image.pixelIndex(x, y) != want) fail("4-bit picture index is wrong");
@@ -112,9 +130,12 @@ void check_extreme_settings() {
   constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
   const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  struct sizes { int format; std::int32_t w, h; };
-  for (const sizes s : {sizes{7, max, max}, sizes{7, max, 1}, sizes{7, 1, max}, sizes{6, max, 2}, sizes{1, max, 9},
-                        sizes{0, 1, max}, sizes{5, 65536, 65536}}) {
+  struct sizes {
+    int format;
+    std::int32_t w, h;
+  };
+  for (const sizes s : {sizes{7, max, max}, sizes{7, max, 1}, sizes{7, 1, max}, sizes{6, max, 2},
+                        sizes{1, max, 9}, sizes{0, 1, max}, sizes{5, 65536, 65536}}) {
     std::string failure;
     if (decode(bytes, s.format, s.w, s.h, failure) || failure != navareo::out_of_memory_message)
       fail("a huge bitmap was not refused: " + failure);
@@ -157,13 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file(data + settings_size, size - settings_size);
   const bool valid_format = format >= 0 && format <= 7;
   const bool valid_header = header >= 0 && static_cast<std::size_t>(header) <= file.size();
-  const std::span<const std::uint8_t> rows = valid_header ? file.subspan(static_cast<std::size_t>(header)) : file;
+  const std::span<const std::uint8_t> rows =
+      valid_header ? file.subspan(static_cast<std::size_t>(header)) : file;
 
   std::optional<navareo::raw_bitmap> decoded;
   if (w >= 1 && h >= 1) {
     std::string failure;
     decoded = decode(rows, format, w, h, failure);
-    if (decoded.has_value() != valid_format) fail("decode_raw: format " + std::to_string(format) + ": " + failure);
+    if (decoded.has_value() != valid_format)
+      fail("decode_raw: format " + std::to_string(format) + ": " + failure);
     if (decoded) check_bitmap(*decoded, format, w, h, rows);
   }
 

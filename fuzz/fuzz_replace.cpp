@@ -15,8 +15,8 @@
 
 namespace {
 
-using navareo::fuzzing::fail;
 using navareo::nav_record;
+using navareo::fuzzing::fail;
 
 std::vector<nav_record> read_zones(bool json, std::string_view text) {
   return json ? navareo::zones_from_json(text) : navareo::zones_from_csv(text);
@@ -26,8 +26,8 @@ navareo::area_table table_of(const std::vector<nav_record>& records) {
   std::vector<navareo::area_row> rows;
   for (const auto& r : records)
     rows.push_back({r.name,
-                    {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width), std::to_string(r.height),
-                     std::to_string(r.fxt)}});
+                    {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                     std::to_string(r.height), std::to_string(r.fxt)}});
   navareo::area_table table;
   table.append_rows(std::move(rows));
   return table;

@@ -31,12 +31,16 @@ bytes tiny_map(cmp_header header, const std::vector<nav_record>& records, const 
   return out;
 }
 
-bytes raw_input(int format, int width, int height, int header, int flags, std::size_t body, std::uint8_t seed) {
+bytes raw_input(int format, int width, int height, int header, int flags, std::size_t body,
+                std::uint8_t seed) {
   // Stored as the target reads them: format + 1, sizes + 2.
   bytes out{static_cast<std::uint8_t>(format + 1),
-            static_cast<std::uint8_t>((width + 2) & 255), static_cast<std::uint8_t>((width + 2) >> 8),
-            static_cast<std::uint8_t>((height + 2) & 255), static_cast<std::uint8_t>((height + 2) >> 8),
-            static_cast<std::uint8_t>(static_cast<std::int8_t>(header)), static_cast<std::uint8_t>(flags)};
+            static_cast<std::uint8_t>((width + 2) & 255),
+            static_cast<std::uint8_t>((width + 2) >> 8),
+            static_cast<std::uint8_t>((height + 2) & 255),
+            static_cast<std::uint8_t>((height + 2) >> 8),
+            static_cast<std::uint8_t>(static_cast<std::int8_t>(header)),
+            static_cast<std::uint8_t>(flags)};
   for (std::size_t i = 0; i < body; ++i) out.push_back(static_cast<std::uint8_t>(seed + i * 37));
   return out;
 }
@@ -58,13 +62,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
 
   const auto load = root / "load_cmp";
-  const std::vector<nav_record> three = {
-      {0, 0, 255, 255, 1, "Whole City"}, {10, 20, 30, 40, 2, "Old Town"}, {1, 2, 3, 4, 5, "a name of exactly thirty bytes"}};
+  const std::vector<nav_record> three = {{0, 0, 255, 255, 1, "Whole City"},
+                                         {10, 20, 30, 40, 2, "Old Town"},
+                                         {1, 2, 3, 4, 5, "a name of exactly thirty bytes"}};
   cmp_header h{331, 1, 0, right_after_header, 0, 0, 0, 105};
   put(load, "three-records.cmp", tiny_map(h, three));
   h.nav_size = 72;
-  put(load, "remainder-and-signature.cmp",
-      tiny_map(h, {three[0], three[1]}, [] {
+  put(load, "remainder-and-signature.cmp", tiny_map(h, {three[0], three[1]}, [] {
         bytes tail{0xEE, 0xEE};
         const auto sig = navareo::testing::signature("junction 25 tiny");
         tail.insert(tail.end(), sig.begin(), sig.end());
@@ -93,8 +97,8 @@ int main(int argc, char** argv) {
 
   const auto ints = root / "parse_int";
   int n = 0;
-  for (const char* s : {"0", "  -2147483648", "2147483647", "2147483648", "+12", "-", "$7fffffff", "0XFFFFFFFF",
-                        "x1", "$123456789", " 0x", "000000000000042", "12 ", "255", "-0"})
+  for (const char* s : {"0", "  -2147483648", "2147483647", "2147483648", "+12", "-", "$7fffffff",
+                        "0XFFFFFFFF", "x1", "$123456789", " 0x", "000000000000042", "12 ", "255", "-0"})
     put(ints, "int-" + std::to_string(++n), text(s));
 
   // The first byte picks the form: 0 CSV, 1 JSON.
@@ -106,12 +110,15 @@ int main(int argc, char** argv) {
   };
   put(zones, "csv-header-only", form(0, "name,left,top,width,height,fxt\n"));
   put(zones, "csv-quoted",
-      form(0, "name,left,top,width,height,fxt\r\nWhole City,0,0,255,255,1\r\n\"Old, \"\"Town\"\"\",10,20,30,40,2\r\n"
-              "\n\xC5\xA0\xC4\x8D\xC5\x99,1,2,3,4,$ff\n\"two\nlines\",  300,-1,0x10,X7F,+5\n"));
+      form(0,
+           "name,left,top,width,height,fxt\r\nWhole City,0,0,255,255,1\r\n\"Old, "
+           "\"\"Town\"\"\",10,20,30,40,2\r\n"
+           "\n\xC5\xA0\xC4\x8D\xC5\x99,1,2,3,4,$ff\n\"two\nlines\",  300,-1,0x10,X7F,+5\n"));
   put(zones, "json-empty", form(1, "[]"));
   put(zones, "json-mixed",
-      form(1, "[{\"name\":\"Whole City\",\"left\":0,\"top\":0,\"width\":255,\"height\":255,\"fxt\":1},\n"
-              " {\"fxt\":\"0x1F\",\"name\":\"Old \\\"Town\\\" \\u0160\\n\",\"left\":\"10\",\"top\":20,"
-              "\"width\":30,\"height\":40}]\n"));
+      form(1,
+           "[{\"name\":\"Whole City\",\"left\":0,\"top\":0,\"width\":255,\"height\":255,\"fxt\":1},\n"
+           " {\"fxt\":\"0x1F\",\"name\":\"Old \\\"Town\\\" \\u0160\\n\",\"left\":\"10\",\"top\":20,"
+           "\"width\":30,\"height\":40}]\n"));
   return 0;
 }

@@ -33,9 +33,7 @@ std::vector<std::uint8_t> signature(const std::string& text) {
 
 namespace {
 
-std::uint32_t rgb(int r, int g, int b) {
-  return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-}
+std::uint32_t rgb(int r, int g, int b) { return static_cast<std::uint32_t>(r << 16 | g << 8 | b); }
 
 }  // namespace
 
@@ -61,26 +59,22 @@ map_builder sample_city() {
       if ((by == 1 || by == 2) && bx >= 4 && (x % 4) < 2) c = line;
       // A river running down the east side, with a beach.
       const int river = 200 + (y / 8) % 6;
-      if (x >= river && x < river + 18) c = water;
-      else if (x == river - 1 || x == river + 18) c = sand;
+      if (x >= river && x < river + 18)
+        c = water;
+      else if (x == river - 1 || x == river + 18)
+        c = sand;
       // A park in the middle.
       if (x >= 100 && x < 156 && y >= 100 && y < 156) c = ((x + y) % 9 == 0) ? rgb(30, 110, 40) : park;
       t[static_cast<std::size_t>(y * 256 + x)] = c;
     }
   }
   m.records = {
-      {0, 0, 255, 255, 1, "Whole City"},
-      {0, 0, 96, 96, 2, "Old Town"},
-      {96, 0, 100, 96, 3, "Harbour Road"},
-      {196, 0, 60, 128, 4, "Eastbank"},
-      {0, 96, 100, 64, 5, "Market Square"},
-      {100, 100, 56, 56, 6, "Central Park"},
-      {156, 96, 44, 64, 7, "University"},
-      {196, 128, 60, 128, 8, "Riverside"},
-      {0, 160, 64, 96, 9, "Woodside"},
-      {64, 160, 64, 96, 10, "Brick Lane"},
-      {128, 160, 72, 48, 11, "Station"},
-      {128, 208, 72, 48, 12, "Docks"},
+      {0, 0, 255, 255, 1, "Whole City"},    {0, 0, 96, 96, 2, "Old Town"},
+      {96, 0, 100, 96, 3, "Harbour Road"},  {196, 0, 60, 128, 4, "Eastbank"},
+      {0, 96, 100, 64, 5, "Market Square"}, {100, 100, 56, 56, 6, "Central Park"},
+      {156, 96, 44, 64, 7, "University"},   {196, 128, 60, 128, 8, "Riverside"},
+      {0, 160, 64, 96, 9, "Woodside"},      {64, 160, 64, 96, 10, "Brick Lane"},
+      {128, 160, 72, 48, 11, "Station"},    {128, 208, 72, 48, 12, "Docks"},
   };
   m.trailer = signature("sample map made by the navareo sample generator");
   return m;

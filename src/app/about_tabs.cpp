@@ -102,7 +102,8 @@ int stack_top(std::initializer_list<std::pair<QWidget*, int>> children, int left
 // link labels, which have no click signal of their own.
 class click_filter : public QObject {
  public:
-  click_filter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click)) {}
+  click_filter(QObject* parent, std::function<void()> on_click)
+      : QObject(parent), on_click_(std::move(on_click)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -223,8 +224,8 @@ void build_about_tab(QWidget* tab_sheet) {
   QLabel* banner = picture_label(page, "Image2", banner_picture());
   banner->setCursor(Qt::PointingHandCursor);
 
-  const int bottom = stack_top({{title, 61}, {url, 18}, {mail, 18}, {history, history_height}, {banner, 71}}, 0,
-                               0, about_width);
+  const int bottom = stack_top({{title, 61}, {url, 18}, {mail, 18}, {history, history_height}, {banner, 71}},
+                               0, 0, about_width);
   page->resize(about_width, bottom);
 
   QLabel* skyline = picture_label(page, "Image4", skyline_picture());
@@ -263,34 +264,35 @@ void build_help_tab(QWidget* tab_sheet) {
   };
 
   QLabel* help = heading("help_", "help !");
-  QLabel* text1 = body("text1", lines_text({
-                                    "Navigational data is stored at end of map file.",
-                                    "Each area consists of the name of area where it is, and how to say it.",
-                                    "Each named area is a rectangle.",
-                                    "Round and polygonal areas are not possible ...",
-                                    "Overlapping of areas is allowed - first area has priority.",
-                                    "Every block of the map should be in at least one area.",
-                                    "",
-                                    "fxt editing :",
-                                    "",
-                                    "each area has fxt number that is pointing to fxt file",
-                                    "if your map uses style002 and area number is 10 then you need to edit this "
-                                    "fxt line :",
-                                    "",
-                                    "[002area010]Woodside",
-                                    "",
-                                    "first number is style number (002) then there is text 'area' (leave it there)",
-                                    "then there is area number (010)",
-                                    "after that there is text that will be used by game to display area name",
-                                    "",
-                                    "edit this text to your area name ...",
-                                    "",
-                                    "you can add areas using small toolbar",
-                                    "enter area data and click add button",
-                                    "you can also add areas with drawing on map image",
-                                    "",
-                                    "you can edit area with clicking on it this will",
-                                }));
+  QLabel* text1 =
+      body("text1", lines_text({
+                        "Navigational data is stored at end of map file.",
+                        "Each area consists of the name of area where it is, and how to say it.",
+                        "Each named area is a rectangle.",
+                        "Round and polygonal areas are not possible ...",
+                        "Overlapping of areas is allowed - first area has priority.",
+                        "Every block of the map should be in at least one area.",
+                        "",
+                        "fxt editing :",
+                        "",
+                        "each area has fxt number that is pointing to fxt file",
+                        "if your map uses style002 and area number is 10 then you need to edit this "
+                        "fxt line :",
+                        "",
+                        "[002area010]Woodside",
+                        "",
+                        "first number is style number (002) then there is text 'area' (leave it there)",
+                        "then there is area number (010)",
+                        "after that there is text that will be used by game to display area name",
+                        "",
+                        "edit this text to your area name ...",
+                        "",
+                        "you can add areas using small toolbar",
+                        "enter area data and click add button",
+                        "you can also add areas with drawing on map image",
+                        "",
+                        "you can edit area with clicking on it this will",
+                    }));
   QLabel* text2 = body("text2", lines_text({
                                     "put area data to toolbar then when you edit it press enter to change it",
                                     "",

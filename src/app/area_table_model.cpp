@@ -55,7 +55,9 @@ void area_table_model::rows_about_to_be_removed(int first, int count) {
   beginRemoveRows({}, first, first + count - 1);
 }
 void area_table_model::rows_removed() { endRemoveRows(); }
-void area_table_model::row_changed(int index) { emit dataChanged(this->index(index, 0), this->index(index, 5)); }
+void area_table_model::row_changed(int index) {
+  emit dataChanged(this->index(index, 0), this->index(index, 5));
+}
 void area_table_model::selection_changed() {
   if (on_selection_changed) on_selection_changed();
 }

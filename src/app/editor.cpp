@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QMimeData>
-#include <QShortcut>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -15,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -42,7 +42,8 @@ namespace {
 class real_dialogs : public window_dialogs {
  public:
   std::optional<std::string> open_file(QWidget* parent, const QString& filter) override {
-    const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
+    const QString name =
+        QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
   }
@@ -62,9 +63,12 @@ class real_dialogs : public window_dialogs {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
-      case QMessageBox::Save: return unsaved_answer::save;
-      case QMessageBox::Discard: return unsaved_answer::discard;
-      default: return unsaved_answer::cancel;
+      case QMessageBox::Save:
+        return unsaved_answer::save;
+      case QMessageBox::Discard:
+        return unsaved_answer::discard;
+      default:
+        return unsaved_answer::cancel;
     }
   }
 };
@@ -86,7 +90,6 @@ QString message_text(const std::string& text) {
   return t;
 }
 
-
 QFrame* lowered_panel(QWidget* parent, const char* name, QRect geometry) {
   auto* p = new QFrame(parent);
   p->setObjectName(QString::fromLatin1(name));
@@ -105,15 +108,12 @@ void fit_max_length(TKPX_edit* e, int limit) {
 
 int typing_limit(field f) { return f == field::name ? 30 : 3; }
 
-
 }  // namespace
 
 std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
 
 TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
-    : QWidget(parent),
-      dialogs_(std::move(dialogs)),
-      editor_(state_, table_, fields_, *this, reporter_) {
+    : QWidget(parent), dialogs_(std::move(dialogs)), editor_(state_, table_, fields_, *this, reporter_) {
   reporter_.set_sink([this](const std::string& message) { show_failure(message); });
   set_unhandled_failure_handler([this](const std::string& message) { reporter_.report(message); });
   build();
@@ -325,8 +325,8 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   build_map_column(Panel1);
 
   // Keyboard order: the entry bar, the map column, the table's toolbar and the table.
-  QWidget* order[] = {no_w_, w_, top_, left_, name_, fxt_, Glyxbtn_add, Glyxbtn_bitmap, Glyxbtn3, up, down, Glyxbtn1,
-                      ListView1};
+  QWidget* order[] = {no_w_,          w_,       top_, left_, name_,    fxt_,     Glyxbtn_add,
+                      Glyxbtn_bitmap, Glyxbtn3, up,   down,  Glyxbtn1, ListView1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -432,16 +432,21 @@ void TEditor::bind() {
 
 TKPX_edit* TEditor::field_edit(field f) {
   switch (f) {
-    case field::name: return name_;
-    case field::left: return left_;
-    case field::top: return top_;
-    case field::width: return w_;
-    case field::height: return no_w_;
-    case field::fxt: return fxt_;
+    case field::name:
+      return name_;
+    case field::left:
+      return left_;
+    case field::top:
+      return top_;
+    case field::width:
+      return w_;
+    case field::height:
+      return no_w_;
+    case field::fxt:
+      return fxt_;
   }
   return name_;
 }
-
 
 void TEditor::mirror_field(field f) {
   TKPX_edit* e = field_edit(f);
@@ -460,8 +465,10 @@ void TEditor::mirror_selection() {
   syncing_ = true;
   auto* sel = ListView1->selectionModel();
   const int row = table_.selected();
-  if (row < 0) sel->clearSelection();
-  else sel->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (row < 0)
+    sel->clearSelection();
+  else
+    sel->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   syncing_ = was;
 }
 
@@ -477,12 +484,15 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     // After the table's own handling of the press, which selects the row.
-    QMetaObject::invokeMethod(this, [this] { guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
   } else if ((watched == Panel_color || watched == Panel_selcolor) &&
              event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (watched == Panel_color) guarded([&] { Panel1Click(); });
-    else guarded([&] { Panel_selcolorClick(); });
+    if (watched == Panel_color)
+      guarded([&] { Panel1Click(); });
+    else
+      guarded([&] { Panel_selcolorClick(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -538,9 +548,12 @@ bool TEditor::has_unsaved_changes() const {
 bool TEditor::settle_unsaved_changes() {
   if (!has_unsaved_changes()) return true;
   switch (dialogs_->ask_save_changes(this, QString::fromStdString(state_.current_file))) {
-    case window_dialogs::unsaved_answer::cancel: return false;
-    case window_dialogs::unsaved_answer::discard: return true;
-    case window_dialogs::unsaved_answer::save: break;
+    case window_dialogs::unsaved_answer::cancel:
+      return false;
+    case window_dialogs::unsaved_answer::discard:
+      return true;
+    case window_dialogs::unsaved_answer::save:
+      break;
   }
   Glyxbtn_saveClick();
   return !has_unsaved_changes();
@@ -606,7 +619,9 @@ void TEditor::Glyxbtn_saveClick() {
   });
 }
 
-void TEditor::Glyxbtn2Click() { guarded([&] { join_test_files(state_); }); }
+void TEditor::Glyxbtn2Click() {
+  guarded([&] { join_test_files(state_); });
+}
 
 void TEditor::Glyxbtn_addClick() { editor_.Glyxbtn_addClick(); }
 void TEditor::upClick() { editor_.upClick(); }
@@ -619,7 +634,9 @@ void TEditor::ListView1Click() { editor_.ListView1Click(); }
 void TEditor::ListView1KeyDown(int key) { editor_.ListView1KeyDown(key); }
 void TEditor::ListView1KeyUp() { editor_.ListView1KeyUp(); }
 
-void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { drag_press(drag_, x, y); }
+void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+  drag_press(drag_, x, y);
+}
 
 void TEditor::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   const auto view = drag_move(drag_, x, y);

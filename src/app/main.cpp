@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
 
   navareo::TEditor window;
   window.show();
-  if (!file.empty()) window.open_map(QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath().toStdString());
+  if (!file.empty())
+    window.open_map(QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath().toStdString());
   return QApplication::exec();
 }

@@ -48,7 +48,8 @@ void area_editor::no_w_Keydown(int key) {
     const int i = table_.selected();
     if (key != key_enter || i < 0) return;
     table_.set_caption(i, fields_.text(field::name));
-    for (int s = 0; s < 5; ++s) table_.set_sub_item(i, s, fields_.text(numeric_fields[static_cast<std::size_t>(s)]));
+    for (int s = 0; s < 5; ++s)
+      table_.set_sub_item(i, s, fields_.text(numeric_fields[static_cast<std::size_t>(s)]));
   });
   ui_.repaint_overlay();
 }

@@ -57,10 +57,14 @@ void area_table::remove_row(int index) {
   if (observer_) observer_->rows_about_to_be_removed(index, 1);
   rows_.erase(rows_.begin() + index);
   const bool lost_selection = selected_ == index;
-  if (selected_ == index) selected_ = -1;
-  else if (selected_ > index) --selected_;
-  if (focus_ == index) focus_ = -1;
-  else if (focus_ > index) --focus_;
+  if (selected_ == index)
+    selected_ = -1;
+  else if (selected_ > index)
+    --selected_;
+  if (focus_ == index)
+    focus_ = -1;
+  else if (focus_ > index)
+    --focus_;
   if (observer_) {
     observer_->rows_removed();
     if (lost_selection) observer_->selection_changed();

@@ -47,9 +47,9 @@ class area_table {
   void clear_selection() { select(-1); }
   void set_focus(int index);
 
-  int append_row();             // a new row with an empty caption, at the end
-  void insert_row(int index);   // a new row at index (0 .. count)
-  void remove_row(int index);   // throws std::out_of_range outside the rows
+  int append_row();            // a new row with an empty caption, at the end
+  void insert_row(int index);  // a new row at index (0 .. count)
+  void remove_row(int index);  // throws std::out_of_range outside the rows
   void clear();
   // Appends many complete rows at once (loading).
   void append_rows(std::vector<area_row> rows);

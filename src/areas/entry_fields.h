@@ -14,10 +14,10 @@
 namespace navareo {
 
 enum class field { name = 0, left, top, width, height, fxt };
-inline constexpr std::array<field, 6> all_fields = {field::name, field::left, field::top,
+inline constexpr std::array<field, 6> all_fields = {field::name,  field::left,   field::top,
                                                     field::width, field::height, field::fxt};
-inline constexpr std::array<field, 5> numeric_fields = {field::left, field::top, field::width,
-                                                        field::height, field::fxt};
+inline constexpr std::array<field, 5> numeric_fields = {field::left, field::top, field::width, field::height,
+                                                        field::fxt};
 
 class entry_fields {
  public:

@@ -55,9 +55,7 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-char32_t cp1250_code_point(unsigned char byte) {
-  return byte < 0x80 ? byte : high_half[byte - 0x80];
-}
+char32_t cp1250_code_point(unsigned char byte) { return byte < 0x80 ? byte : high_half[byte - 0x80]; }
 
 std::optional<unsigned char> cp1250_byte(char32_t code_point) {
   if (code_point < 0x80) return static_cast<unsigned char>(code_point);

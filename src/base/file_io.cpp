@@ -1,14 +1,15 @@
 #include "base/file_io.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace navareo {
 namespace {
@@ -115,7 +116,8 @@ byte_buffer read_file(const std::string& path) {
   std::uint8_t spill[65536];
   for (;;) {
     const bool room = filled < data.size();
-    const ssize_t n = room ? ::read(fd, data.data() + filled, data.size() - filled) : ::read(fd, spill, sizeof spill);
+    const ssize_t n =
+        room ? ::read(fd, data.data() + filled, data.size() - filled) : ::read(fd, spill, sizeof spill);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("Stream read error");
@@ -180,7 +182,8 @@ void replace_file_atomically(const std::string& path, std::span<const std::uint8
     for (int attempt = 0; !named; ++attempt) {
       temp = folder + "/.navareo-save-XXXXXX";
       // mktemp only picks a free name here; linkat refuses one taken meanwhile.
-      if (mkstemp_name(temp) && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      if (mkstemp_name(temp) &&
+          ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
         named = true;
       else if (errno != EEXIST || attempt > 100)
         abandon("Cannot create file");

@@ -46,8 +46,7 @@ std::optional<std::int32_t> parse_decimal(std::string_view text) {
 std::optional<std::int32_t> try_parse_int(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
-  if (text.front() == '$' || text.front() == 'x' || text.front() == 'X')
-    return parse_hex(text.substr(1));
+  if (text.front() == '$' || text.front() == 'x' || text.front() == 'X') return parse_hex(text.substr(1));
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     return parse_hex(text.substr(2));
   return parse_decimal(text);

@@ -24,8 +24,10 @@ void append_csv_field(std::string& out, std::string_view text, bool from_cp1250)
   bool quote = false;
   for (char c : text) quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
   if (!quote) {
-    if (from_cp1250) append_utf8_from_cp1250(out, text);
-    else out += text;
+    if (from_cp1250)
+      append_utf8_from_cp1250(out, text);
+    else
+      out += text;
     return;
   }
   const std::string utf8 = from_cp1250 ? utf8_from_cp1250(text) : std::string(text);
@@ -50,11 +52,21 @@ std::string json_string(const std::string& utf8) {
   for (char c : utf8) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20 || u == 0x7F) {
           char buf[8];
@@ -110,8 +122,10 @@ std::string zones_json(std::size_t count, const zone_source& zone) {
       out += keys[i];
       out += "\": ";
       // Loaded rows always hold plain numbers; anything else stays a string.
-      if (auto v = try_parse_int(text); v && std::to_string(*v) == text) out += text;
-      else out += json_string(text);
+      if (auto v = try_parse_int(text); v && std::to_string(*v) == text)
+        out += text;
+      else
+        out += json_string(text);
     }
     out += "}";
   }
@@ -122,7 +136,8 @@ std::string zones_json(std::size_t count, const zone_source& zone) {
 zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits) {
   const auto name = record.subspan(5, name_size);
   const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
-  zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()), static_cast<std::size_t>(end - name.begin())),
+  zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()),
+                                static_cast<std::size_t>(end - name.begin())),
                {}};
   for (std::size_t i = 0; i < 5; ++i) {
     auto& buf = digits[i];
@@ -156,7 +171,9 @@ zone_source record_source(std::span<const std::uint8_t> nav_data) {
 }  // namespace
 
 std::string zones_csv(const area_table& table) { return zones_csv(table.rows().size(), table_source(table)); }
-std::string zones_json(const area_table& table) { return zones_json(table.rows().size(), table_source(table)); }
+std::string zones_json(const area_table& table) {
+  return zones_json(table.rows().size(), table_source(table));
+}
 
 std::string zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count) {
   return zones_csv(count, record_source(nav_data));

@@ -1,27 +1,28 @@
 // navareo-cli: the editor's loading and saving without a window, for scripts
 // and for checking a map file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "areas/area_table.h"
+#include "base/file_io.h"
 #include "cli/cli_output.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
-#include "base/file_io.h"
-#include <stdexcept>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <array>
-#include <cerrno>
-#include <memory>
-#include <algorithm>
 
 #ifndef NAVAREO_VERSION
 #define NAVAREO_VERSION "0"
@@ -64,7 +65,8 @@ class cli_ui : public null_ui_services {
 };
 
 int usage_error(const std::string& message) {
-  std::cerr << "navareo-cli: " << message << "\n" << "Try 'navareo-cli --help'.\n";
+  std::cerr << "navareo-cli: " << message << "\n"
+            << "Try 'navareo-cli --help'.\n";
   return 2;
 }
 
@@ -117,7 +119,8 @@ int print_zones(const std::string& path, bool json) {
     const auto read_at = [fd](std::uint8_t* to, std::size_t length, std::int64_t offset) {
       std::size_t done = 0;
       while (done < length) {
-        const ssize_t n = ::pread(fd, to + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, to + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("Stream read error");
         done += static_cast<std::size_t>(n);
@@ -186,12 +189,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   bool json = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--json") json = true;
+    if (args[i] == "--json")
+      json = true;
     else if (args[i] == "--help") {
       std::cout << usage_text;
       return 0;
-    } else if (args[i].size() > 1 && args[i][0] == '-') return usage_error("unknown option " + args[i]);
-    else positional.push_back(args[i]);
+    } else if (args[i].size() > 1 && args[i][0] == '-')
+      return usage_error("unknown option " + args[i]);
+    else
+      positional.push_back(args[i]);
   }
   if (command == "report") {
     if (positional.size() != 1 || json) return usage_error("report takes one FILE");

@@ -24,7 +24,8 @@ int exec_render(const std::vector<std::string>& args) {
   }
   // Only fixed places next to this program: nothing from the command line or
   // the environment decides which program runs.
-  const std::string candidates[] = {dir + "/navareo-render", dir + "/" NAVAREO_RENDER_FROM_BINDIR "/navareo-render"};
+  const std::string candidates[] = {dir + "/navareo-render",
+                                    dir + "/" NAVAREO_RENDER_FROM_BINDIR "/navareo-render"};
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("navareo-render"));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

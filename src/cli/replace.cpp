@@ -237,16 +237,35 @@ class json_reader {
       const int e = peek();
       ++pos_;
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': append_utf8(out, code_point()); break;
-        default: throw zones_error(line_, "an unknown escape in a string");
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u':
+          append_utf8(out, code_point());
+          break;
+        default:
+          throw zones_error(line_, "an unknown escape in a string");
       }
     }
   }
@@ -257,10 +276,14 @@ class json_reader {
       const int c = peek();
       ++pos_;
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else throw zones_error(line_, "a \\u escape needs four hexadecimal digits");
+      if (c >= '0' && c <= '9')
+        v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else
+        throw zones_error(line_, "a \\u escape needs four hexadecimal digits");
     }
     return v;
   }
@@ -302,7 +325,8 @@ class json_reader {
 };
 
 int usage_error(const std::string& message) {
-  std::cerr << "navareo-cli: " << message << "\n" << "Try 'navareo-cli --help'.\n";
+  std::cerr << "navareo-cli: " << message << "\n"
+            << "Try 'navareo-cli --help'.\n";
   return 2;
 }
 
@@ -319,7 +343,8 @@ std::vector<nav_record> zones_from_csv(std::string_view text) {
   while (record && record->blank) record = reader.next();
   const std::vector<std::string> header(columns.begin(), columns.end());
   if (!record || record->fields != header)
-    throw zones_error(record ? record->line : 1, "the first line must be the header name,left,top,width,height,fxt");
+    throw zones_error(record ? record->line : 1,
+                      "the first line must be the header name,left,top,width,height,fxt");
   std::vector<nav_record> out;
   while ((record = reader.next())) {
     if (record->blank) continue;
@@ -337,9 +362,12 @@ int run_replace(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool json = false;
   for (const auto& a : args) {
-    if (a == "--json") json = true;
-    else if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + a);
-    else positional.push_back(a);
+    if (a == "--json")
+      json = true;
+    else if (a.size() > 1 && a[0] == '-')
+      return usage_error("unknown option " + a);
+    else
+      positional.push_back(a);
   }
   if (positional.size() != 2) return usage_error("replace takes FILE and ZONES");
   const std::string& map_path = positional[0];
@@ -373,7 +401,8 @@ int run_replace(const std::vector<std::string>& args) {
     cmp_header header = state.header;
     header.nav_size = static_cast<std::int32_t>(nav_data.size());
     const byte_buffer old_file = read_file(map_path);
-    replace_file_atomically(map_path, rebuild_map_file(map_path, old_file, header, state.nav_start, nav_data));
+    replace_file_atomically(map_path,
+                            rebuild_map_file(map_path, old_file, header, state.nav_start, nav_data));
   } catch (const std::exception& e) {
     return failure(e.what());
   }

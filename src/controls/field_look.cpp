@@ -9,9 +9,12 @@ namespace navareo {
 
 Qt::Alignment horizontal_alignment(TAlignment alignment) {
   switch (alignment) {
-    case taRightJustify: return Qt::AlignRight;
-    case taCenter: return Qt::AlignHCenter;
-    case taLeftJustify: break;
+    case taRightJustify:
+      return Qt::AlignRight;
+    case taCenter:
+      return Qt::AlignHCenter;
+    case taLeftJustify:
+      break;
   }
   return Qt::AlignLeft;
 }

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     bool flat;
     bool down;
   };
-  const look looks[] = {{"raised", false, false}, {"sunken", false, true},
-                        {"flat up", true, false}, {"flat down", true, true}};
+  const look looks[] = {
+      {"raised", false, false}, {"sunken", false, true}, {"flat up", true, false}, {"flat down", true, true}};
   int row = 0;
   for (const look& l : looks) {
     grid->addWidget(new QLabel(QString::fromLatin1(l.name)), row, 0);

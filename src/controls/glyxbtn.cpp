@@ -323,23 +323,17 @@ void TGlyxbtn::handle_key_up(QKeyEvent& event) {
 void TGlyxbtn::mousePressEvent(QMouseEvent* event) {
   // Accepted so that the press never travels on to the parent.
   event->accept();
-  run_reporting_failures([&] {
-    handle_press(*event);
-  });
+  run_reporting_failures([&] { handle_press(*event); });
 }
 
 void TGlyxbtn::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  run_reporting_failures([&] {
-    handle_release(*event);
-  });
+  run_reporting_failures([&] { handle_release(*event); });
 }
 
 void TGlyxbtn::keyPressEvent(QKeyEvent* event) {
   event->accept();
-  run_reporting_failures([&] {
-    handle_key_down(*event);
-  });
+  run_reporting_failures([&] { handle_key_down(*event); });
 }
 
 void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
@@ -347,9 +341,7 @@ void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
   // X11 reports a held key as release/press pairs; only the real release
   // counts, so that holding Space gives one press and one click.
   if (event->isAutoRepeat()) return;
-  run_reporting_failures([&] {
-    handle_key_up(*event);
-  });
+  run_reporting_failures([&] { handle_key_up(*event); });
 }
 
 void TGlyxbtn::focusInEvent(QFocusEvent* event) {

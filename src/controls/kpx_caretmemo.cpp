@@ -116,26 +116,26 @@ void TKPX_caretmemo::paintEvent(QPaintEvent* event) {
 
 void TKPX_caretmemo::keyPressEvent(QKeyEvent* event) {
   if (!run_reporting_failures([&] {
-    const int original_key = windows_key_code(*event);
-    int key = original_key;
-    if (OnKeydown) OnKeydown(*this, key, event->modifiers());
-    if (key == 0 && original_key != 0) {
-      event->accept();
-      return;
-    }
-    QTextEdit::keyPressEvent(event);
-  }))
+        const int original_key = windows_key_code(*event);
+        int key = original_key;
+        if (OnKeydown) OnKeydown(*this, key, event->modifiers());
+        if (key == 0 && original_key != 0) {
+          event->accept();
+          return;
+        }
+        QTextEdit::keyPressEvent(event);
+      }))
     event->accept();
 }
 
 void TKPX_caretmemo::keyReleaseEvent(QKeyEvent* event) {
   if (!run_reporting_failures([&] {
-    if (!event->isAutoRepeat() && OnKeyUp) {
-      int key = windows_key_code(*event);
-      OnKeyUp(*this, key, event->modifiers());
-    }
-    QTextEdit::keyReleaseEvent(event);
-  }))
+        if (!event->isAutoRepeat() && OnKeyUp) {
+          int key = windows_key_code(*event);
+          OnKeyUp(*this, key, event->modifiers());
+        }
+        QTextEdit::keyReleaseEvent(event);
+      }))
     event->accept();
 }
 

@@ -153,42 +153,39 @@ void TKPX_edit::handle_key_down(QKeyEvent& event) {
 }
 
 void TKPX_edit::keyPressEvent(QKeyEvent* event) {
-  if (!run_reporting_failures([&] {
-    handle_key_down(*event);
-  }))
-    event->accept();
+  if (!run_reporting_failures([&] { handle_key_down(*event); })) event->accept();
 }
 
 void TKPX_edit::keyReleaseEvent(QKeyEvent* event) {
   if (!run_reporting_failures([&] {
-    // A held key repeats presses only; X11's repeated releases are not real.
-    if (!event->isAutoRepeat() && OnKeyUp) {
-      int key = windows_key_code(*event);
-      OnKeyUp(*this, key, event->modifiers());
-    }
-    QLineEdit::keyReleaseEvent(event);
-  }))
+        // A held key repeats presses only; X11's repeated releases are not real.
+        if (!event->isAutoRepeat() && OnKeyUp) {
+          int key = windows_key_code(*event);
+          OnKeyUp(*this, key, event->modifiers());
+        }
+        QLineEdit::keyReleaseEvent(event);
+      }))
     event->accept();
 }
 
 void TKPX_edit::inputMethodEvent(QInputMethodEvent* event) {
   // Characters composed by an input method are typed too.
   if (!run_reporting_failures([&] {
-    const QString commit = event->commitString();
-    if (commit.isEmpty()) {
-      QLineEdit::inputMethodEvent(event);
-      return;
-    }
-    const QString typed = filter_typed(commit);
-    if (typed == commit) {
-      QLineEdit::inputMethodEvent(event);
-      return;
-    }
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(typed, event->replacementStart(), event->replacementLength());
-    QLineEdit::inputMethodEvent(&filtered);
-    event->accept();
-  }))
+        const QString commit = event->commitString();
+        if (commit.isEmpty()) {
+          QLineEdit::inputMethodEvent(event);
+          return;
+        }
+        const QString typed = filter_typed(commit);
+        if (typed == commit) {
+          QLineEdit::inputMethodEvent(event);
+          return;
+        }
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        filtered.setCommitString(typed, event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&filtered);
+        event->accept();
+      }))
     event->accept();
 }
 

@@ -78,8 +78,8 @@ record_bytes encode_record(const nav_record& r) {
 }
 
 std::int32_t nav_start(const cmp_header& h) {
-  const std::int64_t sum = std::int64_t{fixed_part_size} + h.route_size + h.object_size +
-                           h.column_size + h.block_size;
+  const std::int64_t sum =
+      std::int64_t{fixed_part_size} + h.route_size + h.object_size + h.column_size + h.block_size;
   // The format's arithmetic is 32-bit and wraps; narrow on purpose.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
 }

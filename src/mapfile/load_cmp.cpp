@@ -29,11 +29,13 @@ void check_navigation_span(const cmp_header& header, std::int64_t file_size) {
     throw std::runtime_error("Stream read error");
 }
 
-std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file, const cmp_header& header) {
+std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,
+                                                 const cmp_header& header) {
   check_navigation_span(header, static_cast<std::int64_t>(file.size()));
   const std::int32_t count = record_count(header);
   if (count <= 0) return {};
-  return file.subspan(static_cast<std::size_t>(nav_start(header)), static_cast<std::size_t>(count) * record_size);
+  return file.subspan(static_cast<std::size_t>(nav_start(header)),
+                      static_cast<std::size_t>(count) * record_size);
 }
 
 std::string base_name(const std::string& path) {

@@ -24,7 +24,8 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
 // does not lie inside a file of file_size bytes (or its size is negative).
 void check_navigation_span(const cmp_header& header, std::int64_t file_size);
 // The whole records of the navigation data, checked as above.
-std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file, const cmp_header& header);
+std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,
+                                                 const cmp_header& header);
 
 // The file name without its folders.
 std::string base_name(const std::string& path);

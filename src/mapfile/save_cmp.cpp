@@ -1,11 +1,12 @@
 #include "mapfile/save_cmp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "base/parse_int.h"
 
@@ -48,7 +49,8 @@ class scratch_stream {
   void write_at(std::span<const std::uint8_t> data, off_t offset) {
     std::size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+      const ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) throw std::runtime_error("Stream write error");
       done += static_cast<std::size_t>(n);
@@ -116,7 +118,8 @@ void check_cut(const std::string& path, std::size_t file_size, std::int32_t star
                              std::to_string(start) + ", inside the header");
   if (static_cast<std::uint64_t>(start) > file_size)
     throw std::runtime_error("Cannot save " + path + ": the file has " + std::to_string(file_size) +
-                             " bytes, but its navigation data should start at offset " + std::to_string(start));
+                             " bytes, but its navigation data should start at offset " +
+                             std::to_string(start));
 }
 
 }  // namespace
@@ -181,7 +184,8 @@ void save_navigation_data(editor_state& state, const area_table& table, ui_servi
   // Refused before the header is touched: the check only needs the file.
   check_cut(state.current_file, old_file.size(), state.nav_start);
   write_header_file(scratch_path(state, new_header_file), state);
-  const byte_buffer saved = rebuild_map_file(state.current_file, old_file, state.header, state.nav_start, nav_data);
+  const byte_buffer saved =
+      rebuild_map_file(state.current_file, old_file, state.header, state.nav_start, nav_data);
   replace_file_atomically(state.current_file, saved);
 
   ui.show_message(saved_message);

@@ -54,32 +54,47 @@ TEST_F(about_tabs, label_texts_are_verbatim) {
     QString text;
   };
   const std::vector<row> rows = {
-      {"Label_about", "Navareo \n" + navareo::maker_notice() + " \nyou use this program on your own responsibility !!! "},
+      {"Label_about",
+       "Navareo \n" + navareo::maker_notice() + " \nyou use this program on your own responsibility !!! "},
       {"Label_url", navareo::web_address()},
       {"Label_mail", navareo::mail_address()},
       {"help_", "help !"},
       {"probs_and_bugs", "problems and bugs ?"},
-      {"text1", lines({"Navigational data is stored at end of map file.",
-                       "Each area consists of the name of area where it is, and how to say it.",
-                       "Each named area is a rectangle.", "Round and polygonal areas are not possible ...",
-                       "Overlapping of areas is allowed - first area has priority.",
-                       "Every block of the map should be in at least one area.", "", "fxt editing :", "",
-                       "each area has fxt number that is pointing to fxt file",
-                       "if your map uses style002 and area number is 10 then you need to edit this fxt line :", "",
-                       "[002area010]Woodside", "",
-                       "first number is style number (002) then there is text 'area' (leave it there)",
-                       "then there is area number (010)",
-                       "after that there is text that will be used by game to display area name", "",
-                       "edit this text to your area name ...", "", "you can add areas using small toolbar",
-                       "enter area data and click add button", "you can also add areas with drawing on map image", "",
-                       "you can edit area with clicking on it this will"})},
-      {"text2", "put area data to toolbar then when you edit it press enter to change it \n \n"
-                "visual editing on map image is currently not possible ... \n "},
-      {"Q_and_A", "Q: i saved file and opened it again and some areas dissapeared ? \n"
-                  "A: wait few seconds (around 5) and reopen file again \n"
-                  "this is very strange and i don't know yet why it happens ... \n \n"
-                  "Q: i found a bug what should i do with it ? \n"
-                  "A: send it to my email adress specified in about tab. \n "},
+      {"text1",
+       lines({"Navigational data is stored at end of map file.",
+              "Each area consists of the name of area where it is, and how to say it.",
+              "Each named area is a rectangle.",
+              "Round and polygonal areas are not possible ...",
+              "Overlapping of areas is allowed - first area has priority.",
+              "Every block of the map should be in at least one area.",
+              "",
+              "fxt editing :",
+              "",
+              "each area has fxt number that is pointing to fxt file",
+              "if your map uses style002 and area number is 10 then you need to edit this fxt line :",
+              "",
+              "[002area010]Woodside",
+              "",
+              "first number is style number (002) then there is text 'area' (leave it there)",
+              "then there is area number (010)",
+              "after that there is text that will be used by game to display area name",
+              "",
+              "edit this text to your area name ...",
+              "",
+              "you can add areas using small toolbar",
+              "enter area data and click add button",
+              "you can also add areas with drawing on map image",
+              "",
+              "you can edit area with clicking on it this will"})},
+      {"text2",
+       "put area data to toolbar then when you edit it press enter to change it \n \n"
+       "visual editing on map image is currently not possible ... \n "},
+      {"Q_and_A",
+       "Q: i saved file and opened it again and some areas dissapeared ? \n"
+       "A: wait few seconds (around 5) and reopen file again \n"
+       "this is very strange and i don't know yet why it happens ... \n \n"
+       "Q: i found a bug what should i do with it ? \n"
+       "A: send it to my email adress specified in about tab. \n "},
   };
   for (const row& r : rows) {
     QLabel* l = find<QLabel>(r.name);
@@ -208,7 +223,8 @@ TEST_F(about_tabs, fonts_colours_and_cursors) {
   }
   EXPECT_EQ(find("Image2")->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(find<QScrollArea>("aboutbox")->viewport()->palette().color(QPalette::Window), QColor(Qt::black));
-  EXPECT_EQ(find<QScrollArea>("ScrollBox2")->viewport()->palette().color(QPalette::Window), QColor(Qt::white));
+  EXPECT_EQ(find<QScrollArea>("ScrollBox2")->viewport()->palette().color(QPalette::Window),
+            QColor(Qt::white));
 }
 
 // Takes the place of the desktop's link handler while a test runs.
@@ -216,7 +232,8 @@ class url_recorder : public QObject {
   Q_OBJECT
  public:
   url_recorder() {
-    for (const char* scheme : {"https", "http", "mailto"}) QDesktopServices::setUrlHandler(scheme, this, "open");
+    for (const char* scheme : {"https", "http", "mailto"})
+      QDesktopServices::setUrlHandler(scheme, this, "open");
   }
   ~url_recorder() override {
     for (const char* scheme : {"https", "http", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);

@@ -127,7 +127,9 @@ TEST(editor_editing, a_name_edited_in_place_has_no_length_limit) {
   EXPECT_EQ(w.fields().text(field::name), std::string(40, 'n'));
   // A character Windows-1250 cannot hold becomes "?".
   w.ListView1->model()->setData(w.ListView1->model()->index(0, 0), QStringLiteral("Čaj 茶"), Qt::EditRole);
-  EXPECT_EQ(w.table().row(0)->caption, "\xC8" "aj ?");
+  EXPECT_EQ(w.table().row(0)->caption,
+            "\xC8"
+            "aj ?");
 }
 
 }  // namespace

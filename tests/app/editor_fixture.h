@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableView>
-#include <QItemSelectionModel>
-#include <QColor>
 #include <cstdlib>
 #include <deque>
 #include <memory>

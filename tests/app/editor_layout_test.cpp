@@ -86,10 +86,11 @@ TEST(editor_layout, initial_texts_tabs_and_hidden_test_button) {
   EXPECT_EQ(w.Label_x->text(), "x : 255");
   EXPECT_EQ(w.Label_y->text(), "y : 255");
   const std::pair<TKPX_edit*, const char*> fields[] = {{w.name_, "new area"}, {w.left_, "0"}, {w.top_, "0"},
-                                                       {w.w_, "0"},           {w.no_w_, "0"},  {w.fxt_, "0"}};
+                                                       {w.w_, "0"},           {w.no_w_, "0"}, {w.fxt_, "0"}};
   for (auto [edit, text] : fields) EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
-  const std::pair<TKPX_edit*, const char*> hints[] = {{w.name_, "name"}, {w.left_, "left"},     {w.top_, "top"},
-                                                      {w.w_, "width"},   {w.no_w_, "height"}, {w.fxt_, "fxt entry"}};
+  const std::pair<TKPX_edit*, const char*> hints[] = {{w.name_, "name"},   {w.left_, "left"},
+                                                      {w.top_, "top"},     {w.w_, "width"},
+                                                      {w.no_w_, "height"}, {w.fxt_, "fxt entry"}};
   for (auto [edit, hint] : hints) EXPECT_EQ(edit->toolTip(), hint);
   EXPECT_EQ(w.name_->maxLength(), 30);
   EXPECT_EQ(w.no_w_->maxLength(), 3);
@@ -120,9 +121,22 @@ TEST(editor_layout, keyboard_order) {
       n = n->nextInFocusChain();
     return n;
   };
-  const std::vector<QWidget*> expected = {w.Glyxbtn_load, w.PageControl_tabs, w.Glyxbtn_save, w.no_w_, w.w_,
-                                          w.top_, w.left_, w.name_, w.fxt_, w.Glyxbtn_add, w.Glyxbtn_bitmap,
-                                          w.Glyxbtn3, w.up, w.down, w.Glyxbtn1, w.ListView1};
+  const std::vector<QWidget*> expected = {w.Glyxbtn_load,
+                                          w.PageControl_tabs,
+                                          w.Glyxbtn_save,
+                                          w.no_w_,
+                                          w.w_,
+                                          w.top_,
+                                          w.left_,
+                                          w.name_,
+                                          w.fxt_,
+                                          w.Glyxbtn_add,
+                                          w.Glyxbtn_bitmap,
+                                          w.Glyxbtn3,
+                                          w.up,
+                                          w.down,
+                                          w.Glyxbtn1,
+                                          w.ListView1};
   QWidget* at = expected.front();
   for (std::size_t i = 1; i < expected.size(); ++i) {
     at = next(at);

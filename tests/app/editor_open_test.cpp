@@ -25,7 +25,10 @@ std::vector<std::string> report_lines(TEditor& w) {
 
 map_builder two_areas() {
   map_builder m;
-  m.records = {{10, 20, 30, 5, 7, "Park"}, {0, 0, 255, 255, 1, "\x8A" "koda"}};
+  m.records = {{10, 20, 30, 5, 7, "Park"},
+               {0, 0, 255, 255, 1,
+                "\x8A"
+                "koda"}};
   return m;
 }
 
@@ -56,7 +59,8 @@ TEST(editor_open, version_330_shows_the_warning_once_per_load) {
   m.header.version = 330;
   f.dialogs.files.push_back(f.dir.write("old.cmp", m.build()));
   f.window->Glyxbtn_loadClick();
-  const shown_message warning{"Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...", false};
+  const shown_message warning{
+      "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...", false};
   EXPECT_EQ(f.dialogs.messages, (std::vector<shown_message>{warning, warning}));
   EXPECT_EQ(f.window->table().count(), 2);
 }

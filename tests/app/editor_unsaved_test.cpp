@@ -42,7 +42,8 @@ TEST(editor_unsaved, closing_asks_only_when_the_table_changed) {
     if (c.edit) f.window->Glyxbtn_addClick();
     if (c.reply) f.dialogs.unsaved_answers.push_back(*c.reply);
     EXPECT_EQ(f.window->close(), c.closes);
-    EXPECT_EQ(f.dialogs.unsaved_questions, c.reply ? std::vector<std::string>{path} : std::vector<std::string>{});
+    EXPECT_EQ(f.dialogs.unsaved_questions,
+              c.reply ? std::vector<std::string>{path} : std::vector<std::string>{});
     EXPECT_EQ(read_bytes(path) != bytes, c.saved);
   }
 }

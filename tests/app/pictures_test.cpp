@@ -17,10 +17,14 @@ struct picture_case {
 
 const std::vector<picture_case>& all_pictures() {
   static const std::vector<picture_case> cases = {
-      {"folder", navareo::folder_glyph, 16, 16},       {"disc", navareo::disc_glyph, 14, 12},
-      {"up", navareo::up_glyph, 10, 12},               {"down", navareo::down_glyph, 10, 12},
-      {"cross", navareo::cross_glyph, 16, 16},         {"map", navareo::builtin_map_picture, 256, 256},
-      {"banner", navareo::banner_picture, 190, 71},    {"skyline", navareo::skyline_picture, 64, 64},
+      {"folder", navareo::folder_glyph, 16, 16},
+      {"disc", navareo::disc_glyph, 14, 12},
+      {"up", navareo::up_glyph, 10, 12},
+      {"down", navareo::down_glyph, 10, 12},
+      {"cross", navareo::cross_glyph, 16, 16},
+      {"map", navareo::builtin_map_picture, 256, 256},
+      {"banner", navareo::banner_picture, 190, 71},
+      {"skyline", navareo::skyline_picture, 64, 64},
       {"wrench", navareo::wrench_picture, 68, 85},
   };
   return cases;
@@ -66,8 +70,8 @@ TEST(pictures, glyph_see_through_colour_is_only_the_ground) {
           ++drawn;
           continue;
         }
-        EXPECT_TRUE(seen[std::size_t(y * w + x)]) << c.name << ": see-through pixel inside the drawing at " << x
-                                                   << "," << y;
+        EXPECT_TRUE(seen[std::size_t(y * w + x)])
+            << c.name << ": see-through pixel inside the drawing at " << x << "," << y;
       }
     EXPECT_GT(drawn, w * h / 4) << c.name << " is mostly empty";
   }

@@ -64,7 +64,7 @@ TEST(area_editor, clamp_of_the_numeric_fields) {
     const char* typed;
     const char* shown;
   };
-  const clamp_case cases[] = {{"300", "255"}, {"", "0"},    {"-", "0"},     {"-5", "0"}, {"007", "007"},
+  const clamp_case cases[] = {{"300", "255"}, {"", "0"},      {"-", "0"},     {"-5", "0"},  {"007", "007"},
                               {"255", "255"}, {"256", "255"}, {"$ff", "$ff"}, {"12a", "0"}, {"x100", "255"}};
   for (const auto& c : cases) {
     editor_fixture f;
@@ -126,10 +126,8 @@ TEST(area_editor, keys_in_the_table) {
   };
   const int shift = 16;
   const key_case cases[] = {
-      {3, key_delete, {"r0", "r1", "r2", "r4"}, 2},
-      {0, key_delete, {"r1", "r2", "r3", "r4"}, -1},
-      {3, shift, {"r0", "r1", "r2", "r3", "r4"}, 2},
-      {0, shift, {"r0", "r1", "r2", "r3", "r4"}, -1},
+      {3, key_delete, {"r0", "r1", "r2", "r4"}, 2},         {0, key_delete, {"r1", "r2", "r3", "r4"}, -1},
+      {3, shift, {"r0", "r1", "r2", "r3", "r4"}, 2},        {0, shift, {"r0", "r1", "r2", "r3", "r4"}, -1},
       {-1, key_delete, {"r0", "r1", "r2", "r3", "r4"}, -1},
   };
   for (const auto& c : cases) {
@@ -142,7 +140,8 @@ TEST(area_editor, keys_in_the_table) {
     EXPECT_EQ(f.names(), c.left);
     EXPECT_EQ(f.table.selected(), c.selected_after);
     // Releasing the key loads the fields from the row now selected.
-    EXPECT_EQ(f.fields.text(field::name), c.selected_after >= 0 ? c.left[static_cast<std::size_t>(c.selected_after)] : "typed");
+    EXPECT_EQ(f.fields.text(field::name),
+              c.selected_after >= 0 ? c.left[static_cast<std::size_t>(c.selected_after)] : "typed");
   }
 }
 

@@ -16,7 +16,8 @@ TEST(cp1250, every_byte_round_trips) {
 TEST(cp1250, maps_the_east_european_letters) {
   EXPECT_EQ(utf8_from_cp1250("\x8A\xE8\x9E\xB9"), "Ščžą");
   EXPECT_EQ(utf8_from_cp1250("\x80"), "€");
-  EXPECT_EQ(cp1250_from_utf8("Łódź"), std::optional<std::string>("\xA3\xF3" "d\x9F"));
+  EXPECT_EQ(cp1250_from_utf8("Łódź"), std::optional<std::string>("\xA3\xF3"
+                                                                 "d\x9F"));
 }
 
 TEST(cp1250, characters_outside_the_code_page) {

@@ -15,9 +15,7 @@ TEST(failure_reporter, silence_drops_reports_and_restores_after_a_failure) {
   try {
     failure_reporter::silence quiet(reporter);
     reporter.report("hidden");
-    {
-      failure_reporter::silence nested(reporter);
-    }
+    { failure_reporter::silence nested(reporter); }
     reporter.report("still hidden");
     throw std::runtime_error("boom");
   } catch (const std::runtime_error&) {

@@ -17,10 +17,10 @@ using testing::folder_entries;
 using testing::read_bytes;
 using testing::temp_dir;
 
-
 TEST(file_io, read_failures_carry_the_runtime_messages) {
   temp_dir dir;
-  EXPECT_EQ(failure_of([&] { read_file(dir.file("missing.cmp")); }), "Cannot open file " + dir.file("missing.cmp"));
+  EXPECT_EQ(failure_of([&] { read_file(dir.file("missing.cmp")); }),
+            "Cannot open file " + dir.file("missing.cmp"));
   EXPECT_EQ(failure_of([&] { read_file(dir.path()); }), "Cannot open file " + dir.path());
   const auto p = dir.write("a.bin", {1, 2, 3});
   EXPECT_EQ(read_file(p), (byte_buffer{1, 2, 3}));

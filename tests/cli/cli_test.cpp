@@ -47,16 +47,23 @@ TEST(navareo_cli, report_of_a_failing_load_prints_what_it_has_and_exits_1) {
 TEST(navareo_cli, zones_as_csv_and_json) {
   temp_dir dir;
   map_builder m;
-  m.records = {{10, 20, 30, 5, 7, "Park, \"Old\""}, {0, 0, 255, 255, 1, "\x8A" "koda"}};
+  m.records = {{10, 20, 30, 5, 7, "Park, \"Old\""},
+               {0, 0, 255, 255, 1,
+                "\x8A"
+                "koda"}};
   const auto path = dir.write("m.cmp", m.build());
   auto r = run_cli("zones '" + path + "'", dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "name,left,top,width,height,fxt\r\n\"Park, \"\"Old\"\"\",10,20,30,5,7\r\nŠkoda,0,0,255,255,1\r\n");
+  EXPECT_EQ(
+      r.out,
+      "name,left,top,width,height,fxt\r\n\"Park, \"\"Old\"\"\",10,20,30,5,7\r\nŠkoda,0,0,255,255,1\r\n");
   r = run_cli("zones --json '" + path + "'", dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "[\n  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": 20, \"width\": 30, \"height\": 5, \"fxt\": 7},\n"
-            "  {\"name\": \"Škoda\", \"left\": 0, \"top\": 0, \"width\": 255, \"height\": 255, \"fxt\": 1}\n]\n");
+  EXPECT_EQ(
+      r.out,
+      "[\n  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": 20, \"width\": 30, \"height\": 5, "
+      "\"fxt\": 7},\n"
+      "  {\"name\": \"Škoda\", \"left\": 0, \"top\": 0, \"width\": 255, \"height\": 255, \"fxt\": 1}\n]\n");
 }
 
 TEST(navareo_cli, usage_errors_exit_2_and_missing_files_exit_1) {
@@ -88,7 +95,8 @@ TEST(navareo_cli, zones_fails_and_warns_where_loading_does) {
     std::string out;
     std::string err;
   };
-  const std::string warning = "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n";
+  const std::string warning =
+      "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n";
   const zones_case cases[] = {
       {"good", 331, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", ""},
       {"old version", 330, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", warning},

@@ -24,15 +24,13 @@ extern char** environ;
 namespace navareo {
 namespace {
 
+using testing::cli_path;
 using testing::folder_entries;
 using testing::map_builder;
 using testing::read_bytes;
-using testing::cli_path;
 using testing::run_cli;
 using testing::temp_dir;
 using bytes = std::vector<std::uint8_t>;
-
-
 
 std::string write_text(const temp_dir& dir, const std::string& name, const std::string& text) {
   return dir.write(name, bytes(text.begin(), text.end()));
@@ -45,7 +43,9 @@ map_builder varied_map() {
   m.header.route_size = 12;
   m.header.style_file = 2;
   m.records = {{10, 20, 30, 5, 7, "Park, \"Old\""},
-               {0, 0, 255, 255, 1, "\x8A" "koda"},
+               {0, 0, 255, 255, 1,
+                "\x8A"
+                "koda"},
                {1, 2, 3, 4, 5, "two\nlines"},
                {9, 9, 9, 9, 9, ""},
                {6, 6, 6, 6, 6, "abcdefghijklmnopqrstuvwxyz0123"}};
@@ -54,7 +54,9 @@ map_builder varied_map() {
 
 TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
   const std::vector<nav_record> expected = {{10, 20, 30, 5, 7, "Park, \"Old\""},
-                                            {44, 16, 7, 255, 255, "\x8A" "koda"},
+                                            {44, 16, 7, 255, 255,
+                                             "\x8A"
+                                             "koda"},
                                             {1, 2, 3, 4, 5, "two\r\nlines"}};
   const std::string body =
       "\"Park, \"\"Old\"\"\",10,20,30,5,7\n"
@@ -64,8 +66,10 @@ TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
   std::string crlf;
   for (std::size_t i = 0; i < body.size(); ++i) {
     // Only the record ends become CRLF; the line break inside the quotes stays.
-    if (body[i] == '\n' && (i == 0 || body[i - 1] != '\r')) crlf += "\r\n";
-    else crlf += body[i];
+    if (body[i] == '\n' && (i == 0 || body[i - 1] != '\r'))
+      crlf += "\r\n";
+    else
+      crlf += body[i];
   }
   const std::string header = "name,left,top,width,height,fxt";
   EXPECT_EQ(zones_from_csv(header + "\n" + body), expected);
@@ -77,12 +81,15 @@ TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
 TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
   const std::string text =
       "[\n"
-      "  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": \"20\", \"width\": 30, \"height\": 5, \"fxt\": 7},\n"
+      "  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": \"20\", \"width\": 30, \"height\": 5, "
+      "\"fxt\": 7},\n"
       "  {\"fxt\": -1, \"name\": \"\\u0160koda\\t/\\/\", \"left\": 300, \"top\": \"0x10\", \"width\": 0,\n"
       "   \"height\": 255}\n"
       "]\n";
   EXPECT_EQ(zones_from_json(text), (std::vector<nav_record>{{10, 20, 30, 5, 7, "Park, \"Old\""},
-                                                             {44, 16, 0, 255, 255, "\x8A" "koda\t//"}}));
+                                                            {44, 16, 0, 255, 255,
+                                                             "\x8A"
+                                                             "koda\t//"}}));
   EXPECT_EQ(zones_from_json(" [ ] "), std::vector<nav_record>{});
 }
 
@@ -110,8 +117,9 @@ TEST(zones_readers, faults_name_their_line) {
       {true, "[\n{\"name\": \"A\", \"left\": 1.5, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 2,
        "'1.5' is not a valid integer value"},
       {true, "[{\"name\": \"A\",\n \"lft\": 1}]", 2, "unknown key \"lft\""},
-      {true, "[{\"name\": \"\\ud83d\\ude00\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 1,
-       "the name \"\xF0\x9F\x98\x80\" cannot be written in Windows-1250"},
+      {true,
+       "[{\"name\": \"\\ud83d\\ude00\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]",
+       1, "the name \"\xF0\x9F\x98\x80\" cannot be written in Windows-1250"},
       {true, "[{\"name\": 5}]", 1, "a name must be a string"},
       {true, "[{\"name\": \"A\", \"left\": true}]", 1, "expected a number or a string"},
       {true, "[\n\n{\"name\": \"A\"", 3, "expected \",\" or \"}\" in a zone"},
@@ -153,12 +161,16 @@ TEST(replace_command, rebuilds_the_navigation_data_and_drops_the_trailer) {
   map_builder m = varied_map();
   m.trailer = testing::signature("signed");
   const auto map = dir.write("m.cmp", m.build());
-  const auto zones = write_text(dir, "z.csv", "name,left,top,width,height,fxt\nNew,300,1,2,3,4\nŠkoda,0,0,255,255,1\n");
+  const auto zones =
+      write_text(dir, "z.csv", "name,left,top,width,height,fxt\nNew,300,1,2,3,4\nŠkoda,0,0,255,255,1\n");
   const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   m.trailer.clear();
-  m.records = {{44, 1, 2, 3, 4, "New"}, {0, 0, 255, 255, 1, "\x8A" "koda"}};
+  m.records = {{44, 1, 2, 3, 4, "New"},
+               {0, 0, 255, 255, 1,
+                "\x8A"
+                "koda"}};
   EXPECT_EQ(read_bytes(map), m.build());
 }
 
@@ -174,7 +186,8 @@ TEST(replace_command, errors_leave_the_file_unchanged) {
        "navareo-cli: ZONES:3: 'three' is not a valid integer value\n"},
       {"name,left,top,width,height,fxt\r\nСофия,1,2,3,4,5\r\n", "", 1,
        "navareo-cli: ZONES:2: the name \"София\" cannot be written in Windows-1250\n"},
-      {"name,left,top,width,height,fxt\r\n\"A,1,2,3,4,5\r\n", "", 1, "navareo-cli: ZONES:2: a quoted field is not closed\n"},
+      {"name,left,top,width,height,fxt\r\n\"A,1,2,3,4,5\r\n", "", 1,
+       "navareo-cli: ZONES:2: a quoted field is not closed\n"},
       {"A,1,2,3,4,5\r\n", "", 1,
        "navareo-cli: ZONES:1: the first line must be the header name,left,top,width,height,fxt\n"},
       {"[{\"name\": \"A\"}]", " --json", 1, "navareo-cli: ZONES:1: the zone has no \"left\"\n"},
@@ -186,7 +199,8 @@ TEST(replace_command, errors_leave_the_file_unchanged) {
     temp_dir dir;
     const auto original = varied_map().build();
     const auto map = dir.write("m.cmp", original);
-    const std::string zones_path = c.zones.empty() ? dir.file("missing.csv") : write_text(dir, "z.csv", c.zones);
+    const std::string zones_path =
+        c.zones.empty() ? dir.file("missing.csv") : write_text(dir, "z.csv", c.zones);
     const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones_path) + c.options, dir);
     std::string expected = c.err;
     if (const auto at = expected.find("ZONES"); at != std::string::npos) expected.replace(at, 5, zones_path);
@@ -238,8 +252,9 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
     area_table table;
     std::vector<area_row> rows;
     for (const auto& r : m.records)
-      rows.push_back({r.name, {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
-                               std::to_string(r.height), std::to_string(r.fxt)}});
+      rows.push_back({r.name,
+                      {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                       std::to_string(r.height), std::to_string(r.fxt)}});
     table.append_rows(std::move(rows));
     return write_text(dir, name, zones_csv(table));
   };

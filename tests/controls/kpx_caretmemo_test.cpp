@@ -1,10 +1,10 @@
 // The report memo: literal lines, empty lines, alignment, flat frame.
+#include "kpx_caretmemo.h"
+
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
 #include <QTextDocument>
-
-#include "kpx_caretmemo.h"
 
 namespace navareo {
 namespace {
@@ -16,8 +16,8 @@ TEST(kpx_caretmemo, lines_are_appended_literally_empty_ones_included) {
   m.add_line(QStringLiteral(" "));
   m.add_line(QStringLiteral("<b>not bold</b> & more"));
   m.add_line(QString());
-  EXPECT_EQ(m.lines(), (QStringList{QString(), QStringLiteral(" "),
-                                    QStringLiteral("<b>not bold</b> & more"), QString()}));
+  EXPECT_EQ(m.lines(), (QStringList{QString(), QStringLiteral(" "), QStringLiteral("<b>not bold</b> & more"),
+                                    QString()}));
   m.clear_lines();
   EXPECT_TRUE(m.lines().isEmpty());
   m.add_line(QStringLiteral("a"));
@@ -31,7 +31,8 @@ TEST(kpx_caretmemo, alignment_applies_to_present_and_later_lines) {
   m.set_Alignment(taCenter);
   m.add_line(QStringLiteral("after"));
   for (QTextBlock b = m.document()->firstBlock(); b.isValid(); b = b.next())
-    EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << b.text().toStdString();
+    EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter)
+        << b.text().toStdString();
 }
 
 TEST(kpx_caretmemo, flat_swaps_the_frame_for_a_thin_sunken_edge_and_back) {

@@ -1,5 +1,7 @@
 // The numeric edit: the typed-character filter and its hooks, alignment,
 // the flat edge and the picture caret.
+#include "kpx_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "kpx_edit.h"
 #include "unhandled_failure.h"
 
 namespace navareo {
@@ -56,9 +57,12 @@ TEST(kpx_edit_filter, keypress_hook_runs_before_the_filter) {
   TKPX_edit e;
   e.set_numbersonly(true);
   e.OnKeypress = [](TKPX_edit&, QChar& c) {
-    if (c == u'a') c = u'5';
-    else if (c == u'7') c = u'x';
-    else if (c == u'9') c = QChar();
+    if (c == u'a')
+      c = u'5';
+    else if (c == u'7')
+      c = u'x';
+    else if (c == u'9')
+      c = QChar();
   };
   QTest::keyClicks(&e, QStringLiteral("1a7923"));
   EXPECT_EQ(e.text(), QStringLiteral("1523"));

@@ -64,7 +64,8 @@ TEST(cmp_format, names_of_0_4_30_and_31_characters) {
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[4], 5);
     for (std::size_t i = 0; i < 30; ++i)
-      EXPECT_EQ(b[5 + i], i < c.stored.size() ? static_cast<std::uint8_t>(c.stored[i]) : 0) << c.name << " byte " << i;
+      EXPECT_EQ(b[5 + i], i < c.stored.size() ? static_cast<std::uint8_t>(c.stored[i]) : 0)
+          << c.name << " byte " << i;
     const nav_record back = decode_record(b);
     EXPECT_EQ(back.name, c.stored);
     EXPECT_EQ(back.left, 1);

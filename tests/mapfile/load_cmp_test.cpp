@@ -48,7 +48,10 @@ TEST(load_cmp, valid_file_fills_report_table_label_and_state) {
   load(l, path);
   EXPECT_EQ(l.error, "");
   const std::vector<std::string> expected = {
-      " ", " ", " ", "city.cmp",
+      " ",
+      " ",
+      " ",
+      "city.cmp",
       "file format version (must be 331) : 331",
       "style file : 3",
       "sample number : 65535",
@@ -116,7 +119,8 @@ TEST(load_cmp, version_330_warns_and_loads_all_the_same) {
   EXPECT_EQ(l.error, "");
   EXPECT_EQ(l.ui.messages, std::vector<std::string>{version_warning_text});
   EXPECT_EQ(l.ui.report[4], "WARNING !!!");
-  EXPECT_EQ(l.ui.report[5], "file format version is : 330 instead of 331 ! file is probably not valid cmp !!!");
+  EXPECT_EQ(l.ui.report[5],
+            "file format version is : 330 instead of 331 ! file is probably not valid cmp !!!");
   EXPECT_EQ(l.ui.report[6], "style file : 1");
   for (const auto& line : l.ui.report) EXPECT_FALSE(line.starts_with("file format version (must be 331) : "));
   EXPECT_EQ(l.table.count(), 2);
@@ -174,11 +178,11 @@ TEST(load_cmp, negative_sizes_never_read_outside_the_file) {
     bool fails;
   };
   const size_case cases[] = {
-      {0, -35, true},            // negative navigation size
-      {-262280, 35, false},      // nav_start 0: the header's own bytes are a record
-      {-300000, 35, true},       // nav_start below 0
-      {2147483647, 35, true},    // nav_start wraps to a negative value
-      {1000000, 0, false},       // empty navigation data past the end: no failure
+      {0, -35, true},          // negative navigation size
+      {-262280, 35, false},    // nav_start 0: the header's own bytes are a record
+      {-300000, 35, true},     // nav_start below 0
+      {2147483647, 35, true},  // nav_start wraps to a negative value
+      {1000000, 0, false},     // empty navigation data past the end: no failure
   };
   for (const auto& c : cases) {
     temp_dir dir;

@@ -72,7 +72,8 @@ map_builder two_areas() {
 }
 
 bytes slice(const bytes& b, std::size_t from, std::size_t length) {
-  return bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + length));
+  return bytes(b.begin() + static_cast<std::ptrdiff_t>(from),
+               b.begin() + static_cast<std::ptrdiff_t>(from + length));
 }
 
 // What the file must hold after a save of these records: the same map with
@@ -159,16 +160,19 @@ TEST(save_cmp, rows_become_records_in_table_order_and_survive_a_reload) {
 TEST(save_cmp, scratch_files_grow_row_by_row) {
   session s;
   s.open(two_areas());
-  s.set_rows({{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "2", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
+  s.set_rows(
+      {{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "2", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
   using seen = std::pair<std::size_t, std::string>;  // navdata-done.txt's size, zonedata.txt's name
   std::vector<seen> steps;
   s.ui.on_process_events = [&] {
     const bytes zone = file_exists(s.scratch(zone_data_file)) ? s.scratch_bytes(zone_data_file) : bytes{};
-    steps.push_back({s.scratch_bytes(navdata_done_file).size(), zone.size() == 35 ? decode_record(zone).name : "-"});
+    steps.push_back(
+        {s.scratch_bytes(navdata_done_file).size(), zone.size() == 35 ? decode_record(zone).name : "-"});
   };
   EXPECT_EQ(s.save(), "");
   // Before each row, after its record is made, and once after the message.
-  const std::vector<seen> expected = {{0, "-"}, {0, "A"}, {35, "A"}, {35, "B"}, {70, "B"}, {70, "C"}, {105, "C"}};
+  const std::vector<seen> expected = {{0, "-"},  {0, "A"},  {35, "A"}, {35, "B"},
+                                      {70, "B"}, {70, "C"}, {105, "C"}};
   EXPECT_EQ(steps, expected);
 }
 
@@ -183,7 +187,10 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
        [](const session&) { return std::string("Cannot open file "); }},
       {"a text that is not a number", [](session& s) { s.table.set_sub_item(1, 2, "12a"); },
        [](const session&) { return std::string("'12a' is not a valid integer value"); }},
-      {"a row without its fxt", [](session& s) { s.set_rows({{"A", {"1", "2", "3", "4"}}}); },
+      {"a row without its fxt",
+       [](session& s) {
+         s.set_rows({{"A", {"1", "2", "3", "4"}}});
+       },
        [](const session&) { return std::string("'' is not a valid integer value"); }},
       {"a scratch folder that cannot be written",
        [](session& s) { s.state.scratch_dir = s.dir.write("not-a-folder", {}); },
@@ -191,9 +198,7 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
       {"a read-only map file", [](session& s) { ASSERT_EQ(::chmod(s.map_path.c_str(), 0444), 0); },
        [](const session& s) { return "Cannot create file " + s.map_path; }},
       {"a map file shorter than nav_start",
-       [](session& s) {
-         ASSERT_EQ(::truncate(s.map_path.c_str(), s.state.nav_start - 1), 0);
-       },
+       [](session& s) { ASSERT_EQ(::truncate(s.map_path.c_str(), s.state.nav_start - 1), 0); },
        [](const session& s) {
          return "Cannot save " + s.map_path + ": the file has " + std::to_string(s.state.nav_start - 1) +
                 " bytes, but its navigation data should start at offset " + std::to_string(s.state.nav_start);
@@ -206,7 +211,8 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
          s.set_rows({{"A", {"1", "2", "3", "4", "5"}}});
        },
        [](const session& s) {
-         return "Cannot save " + s.map_path + ": its header puts the navigation data at offset 10, inside the header";
+         return "Cannot save " + s.map_path +
+                ": its header puts the navigation data at offset 10, inside the header";
        }},
   };
   for (const auto& c : cases) {
@@ -220,14 +226,16 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
     EXPECT_EQ(s.map(), before);
     EXPECT_EQ(encode_header(s.state.header), header_before);
     EXPECT_TRUE(s.ui.messages.empty());
-    for (const auto& name : folder_entries(s.dir.path())) EXPECT_FALSE(name.starts_with(".navareo-save")) << name;
+    for (const auto& name : folder_entries(s.dir.path()))
+      EXPECT_FALSE(name.starts_with(".navareo-save")) << name;
   }
 }
 
 TEST(save_cmp, a_row_that_is_not_a_number_fails_at_its_own_turn) {
   session s;
   s.open(two_areas());
-  s.set_rows({{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
+  s.set_rows(
+      {{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
   EXPECT_EQ(s.save(), "'' is not a valid integer value");
   const auto a = encode_record({1, 1, 1, 1, 1, "A"});
   EXPECT_EQ(s.scratch_bytes(navdata_done_file), bytes(a.begin(), a.end()));
@@ -241,14 +249,16 @@ TEST(save_cmp, without_a_map_file_only_the_scratch_files_are_written) {
   EXPECT_EQ(s.save(), "Cannot open file ");
   EXPECT_EQ(s.scratch_bytes(navdata_done_file), s.scratch_bytes(zone_data_file));
   EXPECT_EQ(folder_entries(s.dir.path()), std::vector<std::string>{"scratch"});
-  EXPECT_EQ(folder_entries(s.state.scratch_dir), (std::vector<std::string>{navdata_done_file, zone_data_file}));
+  EXPECT_EQ(folder_entries(s.state.scratch_dir),
+            (std::vector<std::string>{navdata_done_file, zone_data_file}));
 }
 
 TEST(save_cmp, rows_changed_while_events_run_are_saved_as_they_were) {
   session s;
   map_builder m = two_areas();
   s.open(m);
-  s.set_rows({{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "2", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
+  s.set_rows(
+      {{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "2", "2", "2"}}, {"C", {"3", "3", "3", "3", "3"}}});
   s.ui.on_process_events = [&] {
     if (s.table.count() > 0) s.table.remove_row(0);
     if (s.table.count() > 0) s.table.set_sub_item(0, 0, "oops");
@@ -277,7 +287,8 @@ TEST(save_cmp, a_failing_map_file_write_leaves_the_old_file_and_no_temporary_fil
   // map file, so the short write lets it through and fails inside the map file.
   // A full disk stops the save already at newheader.txt, as a real one would.
   const std::vector<fault_case> cases = {
-      {"a write that fails half-way", [](io_faults& f) { f.fail_write_after = 28 + 100000; }, "Cannot write file "},
+      {"a write that fails half-way", [](io_faults& f) { f.fail_write_after = 28 + 100000; },
+       "Cannot write file "},
       {"a failing flush", [](io_faults& f) { f.fail_fsync = true; }, "Cannot write file "},
       {"a failing rename", [](io_faults& f) { f.fail_rename = true; }, "Cannot replace file "},
       {"a full disk", [](io_faults& f) { f.disk_full = true; }, "Stream write error"},

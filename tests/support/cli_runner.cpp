@@ -12,8 +12,10 @@ std::string cli_path() { return std::string(NAVAREO_BINARY_DIR) + "/src/cli/nava
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }

@@ -17,8 +17,8 @@ class recording_ui : public ui_services {
   std::vector<std::string> messages;
   std::string zone_label;
   std::vector<std::string> report;
-  std::function<void()> on_repaint;          // e.g. run the overlay's paint
-  std::function<void()> on_process_events;   // e.g. change the table meanwhile
+  std::function<void()> on_repaint;         // e.g. run the overlay's paint
+  std::function<void()> on_process_events;  // e.g. change the table meanwhile
 
   void repaint_overlay() override {
     ++repaints;

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     auto* row = new QHBoxLayout(&window);
     for (const QImage& img :
          {navareo::folder_glyph(), navareo::disc_glyph(), navareo::up_glyph(), navareo::down_glyph(),
-          navareo::cross_glyph(), navareo::skyline_picture(), navareo::banner_picture(), navareo::wrench_picture(),
-          navareo::builtin_map_picture()}) {
+          navareo::cross_glyph(), navareo::skyline_picture(), navareo::banner_picture(),
+          navareo::wrench_picture(), navareo::builtin_map_picture()}) {
       auto* l = new QLabel;
       l->setPixmap(QPixmap::fromImage(img));
       row->addWidget(l);

@@ -63,7 +63,8 @@ std::vector<icon_shape> icon_shapes() {
     int x, y, w;
   };
   const tower front[] = {{0, 46, 10}, {10, 36, 6}, {18, 42, 10}, {30, 24, 10}, {42, 40, 6}, {50, 34, 14}};
-  for (const tower& t : front) s.push_back({icon_shape::rect, double(t.x), double(t.y), double(t.w), icon_box - t.y, front_row});
+  for (const tower& t : front)
+    s.push_back({icon_shape::rect, double(t.x), double(t.y), double(t.w), icon_box - t.y, front_row});
   // The antenna on the tallest tower.
   s.push_back({icon_shape::rect, 34, 16, 2, 8, front_row});
   // Lit windows: 2x2 on a 4-unit grid, a fixed pattern that looks random.
@@ -146,10 +147,19 @@ QString icon_svg() {
     const QString opacity = s.opacity < 1.0 ? QString(" fill-opacity=\"%1\"").arg(s.opacity) : QString();
     if (s.kind == icon_shape::rect)
       t << QString("    <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"%6/>\n")
-               .arg(s.x).arg(s.y).arg(s.w).arg(s.h).arg(s.color.name(), opacity);
+               .arg(s.x)
+               .arg(s.y)
+               .arg(s.w)
+               .arg(s.h)
+               .arg(s.color.name(), opacity);
     else
-      t << QString("    <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"%5 shape-rendering=\"geometricPrecision\"/>\n")
-               .arg(s.x).arg(s.y).arg(s.w).arg(s.color.name(), opacity);
+      t << QString(
+               "    <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"%5 "
+               "shape-rendering=\"geometricPrecision\"/>\n")
+               .arg(s.x)
+               .arg(s.y)
+               .arg(s.w)
+               .arg(s.color.name(), opacity);
   }
   t << "  </g>\n</svg>\n";
   return out;
@@ -213,7 +223,9 @@ QImage folder_glyph() {
           "kkkkkkkkkkkkkkkk",
           "................",
       },
-      {{'k', qRgb(0x6a, 0x4a, 0x10)}, {'W', qRgb(0xff, 0xf0, 0xa8)}, {'Y', qRgb(0xf2, 0xc8, 0x4c)},
+      {{'k', qRgb(0x6a, 0x4a, 0x10)},
+       {'W', qRgb(0xff, 0xf0, 0xa8)},
+       {'Y', qRgb(0xf2, 0xc8, 0x4c)},
        {'D', qRgb(0xc4, 0x92, 0x24)}});
 }
 
@@ -233,8 +245,11 @@ QImage disc_glyph() {
           "kBLLLLLLLLLLBk",
           ".kkkkkkkkkkkk.",
       },
-      {{'k', qRgb(0x10, 0x18, 0x30)}, {'B', qRgb(0x2c, 0x58, 0xb0)}, {'S', qRgb(0xc4, 0xcc, 0xd6)},
-       {'L', qRgb(0xff, 0xff, 0xff)}, {'g', qRgb(0x9c, 0xa6, 0xb4)}});
+      {{'k', qRgb(0x10, 0x18, 0x30)},
+       {'B', qRgb(0x2c, 0x58, 0xb0)},
+       {'S', qRgb(0xc4, 0xcc, 0xd6)},
+       {'L', qRgb(0xff, 0xff, 0xff)},
+       {'g', qRgb(0x9c, 0xa6, 0xb4)}});
 }
 
 QImage up_glyph() {
@@ -253,8 +268,7 @@ QImage up_glyph() {
           "...kkkk...",
           "..........",
       },
-      {{'k', qRgb(0x10, 0x3a, 0x14)}, {'A', qRgb(0x2e, 0x9a, 0x3a)},
-                                   {'H', qRgb(0x8c, 0xd8, 0x8c)}});
+      {{'k', qRgb(0x10, 0x3a, 0x14)}, {'A', qRgb(0x2e, 0x9a, 0x3a)}, {'H', qRgb(0x8c, 0xd8, 0x8c)}});
 }
 
 QImage down_glyph() { return up_glyph().mirrored(false, true); }
@@ -299,7 +313,8 @@ QImage city_map() {
   QRgb lot[32][32];
   for (auto& r : lot)
     for (QRgb& c : r) c = roofs[next() % std::size(roofs)];
-  const QRgb avenue = qRgb(0x5a, 0x5a, 0x5e), street = qRgb(0x78, 0x78, 0x7c), pavement = qRgb(0xc6, 0xc6, 0xc0);
+  const QRgb avenue = qRgb(0x5a, 0x5a, 0x5e), street = qRgb(0x78, 0x78, 0x7c),
+             pavement = qRgb(0xc6, 0xc6, 0xc0);
   const QRgb water = qRgb(0x34, 0x6a, 0xa8), shore = qRgb(0xd8, 0xcc, 0x98), grass = qRgb(0x5c, 0x9c, 0x48),
              tree = qRgb(0x2e, 0x6c, 0x2a), path = qRgb(0xd0, 0xc0, 0x8c), yard = qRgb(0x74, 0x94, 0x5c);
   for (int y = 0; y < 256; ++y) {
