@@ -1,0 +1,326 @@
+#include "areas/zone_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <map>
+#include <unordered_set>
+
+#include "base/cp1250.h"
+#include "base/parse_int.h"
+
+namespace navareo {
+namespace {
+
+constexpr int words_per_row = grid_size / 64;
+
+std::int64_t clip(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size); }
+
+// "1 area" / "3 areas"
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A finding about rows, its message starting with how many there are.
+finding rows_finding(severity level, check_kind kind, std::vector<int> rows, const char* one,
+                     const char* many, const std::string& rest) {
+  std::string message = counted(rows.size(), one, many) + rest;
+  return finding{level, kind, std::move(message), std::move(rows)};
+}
+
+}  // namespace
+
+zone_list zones_of_rows(std::span<const area_row> rows) {
+  zone_list out;
+  out.areas.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const area_row& row = rows[r];
+    std::array<std::int32_t, 5> v{};
+    std::string reason;
+    for (std::size_t i = 0; i < v.size() && reason.empty(); ++i) {
+      if (i >= row.sub_items.size()) {
+        reason = "List index out of bounds (" + std::to_string(i) + ")";
+      } else if (const auto n = try_parse_int(row.sub_items[i])) {
+        v[i] = *n;
+      } else {
+        reason = invalid_integer_message(row.sub_items[i]);
+      }
+    }
+    const int index = static_cast<int>(r);
+    if (!reason.empty())
+      out.unreadable.push_back({index, std::move(reason)});
+    else
+      out.areas.push_back({index, v[0], v[1], v[2], v[3], v[4], row.caption});
+  }
+  return out;
+}
+
+zone_list zones_of_records(std::span<const std::uint8_t> nav_data, std::size_t count) {
+  zone_list out;
+  out.areas.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const nav_record r = decode_record(nav_data.subspan(k * record_size, record_size));
+    out.areas.push_back({static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name});
+  }
+  return out;
+}
+
+block_rect covered_blocks(const zone_area& a) {
+  // In 64 bits: a table text may hold any 32-bit number.
+  const std::int64_t x0 = clip(a.left), y0 = clip(a.top);
+  const std::int64_t x1 = clip(std::int64_t{a.left} + std::max<std::int64_t>(a.width, 0));
+  const std::int64_t y1 = clip(std::int64_t{a.top} + std::max<std::int64_t>(a.height, 0));
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+}
+
+std::int32_t coverage::owner_at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= grid_size || y >= grid_size) return -1;
+  return owner[static_cast<std::size_t>(y * grid_size + x)];
+}
+
+coverage build_coverage(std::span<const zone_area> areas) {
+  coverage c;
+  c.owner.assign(grid_blocks, -1);
+  c.won.assign(areas.size(), 0);
+  // free_blocks[y][w]: bit b set while block (64 w + b, y) is still free;
+  // open_rows: bit y set while row y has a free block.
+  std::array<std::array<std::uint64_t, words_per_row>, grid_size> free_blocks;
+  for (auto& row : free_blocks) row.fill(~std::uint64_t{0});
+  std::array<std::uint64_t, grid_size / 64> open_rows;
+  open_rows.fill(~std::uint64_t{0});
+
+  for (std::size_t i = 0; i < areas.size() && c.uncovered > 0; ++i) {
+    const block_rect r = covered_blocks(areas[i]);
+    if (r.empty()) continue;
+    std::array<std::uint64_t, words_per_row> mask{};
+    for (int w = 0; w < words_per_row; ++w) {
+      const int lo = std::max(r.x_first - 64 * w, 0), hi = std::min(r.x_end - 64 * w, 64);
+      if (lo >= hi) continue;
+      const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
+      mask[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
+    }
+    const auto index = static_cast<std::int32_t>(i);
+    std::int32_t won = 0;
+    for (int y = r.y_first; y < r.y_end; ++y) {
+      // Jump over full rows a word of rows at a time.
+      const std::uint64_t open = open_rows[static_cast<std::size_t>(y / 64)] >> (y % 64);
+      if (open == 0) {
+        y = (y / 64 + 1) * 64 - 1;
+        continue;
+      }
+      y += std::countr_zero(open);
+      if (y >= r.y_end) break;
+      auto& row = free_blocks[static_cast<std::size_t>(y)];
+      std::uint64_t left_in_row = 0;
+      for (int w = 0; w < words_per_row; ++w) {
+        auto& word = row[static_cast<std::size_t>(w)];
+        std::uint64_t taken = word & mask[static_cast<std::size_t>(w)];
+        word &= ~taken;
+        left_in_row |= word;
+        won += std::popcount(taken);
+        for (; taken != 0; taken &= taken - 1)
+          c.owner[static_cast<std::size_t>(y * grid_size + 64 * w + std::countr_zero(taken))] = index;
+      }
+      if (left_in_row == 0) open_rows[static_cast<std::size_t>(y / 64)] &= ~(std::uint64_t{1} << (y % 64));
+    }
+    c.won[i] = won;
+    c.uncovered -= won;
+  }
+  return c;
+}
+
+std::vector<block_run> uncovered_runs(const coverage& cover) {
+  std::vector<block_run> runs;
+  if (cover.uncovered == 0) return runs;
+  for (int y = 0; y < grid_size; ++y) {
+    const std::int32_t* row = cover.owner.data() + static_cast<std::ptrdiff_t>(y) * grid_size;
+    for (int x = 0; x < grid_size;) {
+      if (row[x] >= 0) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < grid_size && row[x] < 0) ++x;
+      runs.push_back({y, start, x});
+    }
+  }
+  return runs;
+}
+
+std::vector<std::int32_t> hidden_areas(std::span<const zone_area> areas, const coverage& cover) {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    if (cover.won[i] == 0 && !covered_blocks(areas[i]).empty()) out.push_back(static_cast<std::int32_t>(i));
+  return out;
+}
+
+std::vector<std::int32_t> areas_at(std::span<const zone_area> areas, int x, int y) {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const block_rect r = covered_blocks(areas[i]);
+    if (x >= r.x_first && x < r.x_end && y >= r.y_first && y < r.y_end)
+      out.push_back(static_cast<std::int32_t>(i));
+  }
+  return out;
+}
+
+const char* check_name(check_kind kind) {
+  switch (kind) {
+    case check_kind::unreadable_row:
+      return "unreadable-row";
+    case check_kind::uncovered_blocks:
+      return "uncovered-blocks";
+    case check_kind::hidden_area:
+      return "hidden-area";
+    case check_kind::zero_size:
+      return "zero-size";
+    case check_kind::past_edge:
+      return "past-edge";
+    case check_kind::empty_name:
+      return "empty-name";
+    case check_kind::fxt_conflict:
+      return "fxt-conflict";
+    case check_kind::code_page:
+      return "code-page";
+  }
+  return "";
+}
+
+const char* severity_name(severity level) { return level == severity::error ? "error" : "warning"; }
+
+bool name_fits_code_page(std::string_view name) {
+  for (const char c : name) {
+    const char32_t cp = cp1250_code_point(static_cast<unsigned char>(c));
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) return false;
+  }
+  return true;
+}
+
+std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) {
+  const auto& areas = zones.areas;
+  std::vector<finding> out;
+
+  if (!zones.unreadable.empty()) {
+    std::vector<int> rows;
+    for (const auto& u : zones.unreadable) rows.push_back(u.row);
+    out.push_back(rows_finding(severity::error, check_kind::unreadable_row, std::move(rows), "area has",
+                               "areas have",
+                               " numbers that cannot be read: " + zones.unreadable.front().reason));
+  }
+
+  if (cover.uncovered > 0) {
+    const auto first = std::find(cover.owner.begin(), cover.owner.end(), -1) - cover.owner.begin();
+    out.push_back(finding{severity::warning,
+                          check_kind::uncovered_blocks,
+                          counted(static_cast<std::size_t>(cover.uncovered), "block is", "blocks are") +
+                              " in no area, the first at x " + std::to_string(first % grid_size) + ", y " +
+                              std::to_string(first / grid_size),
+                          {}});
+  }
+
+  // The per-area checks, each gathering its rows in one pass.
+  std::vector<int> hidden, zero, past, unnamed, bad_names;
+  for (const std::int32_t i : hidden_areas(areas, cover))
+    hidden.push_back(areas[static_cast<std::size_t>(i)].row);
+  for (const zone_area& a : areas) {
+    if (a.width <= 0 || a.height <= 0) zero.push_back(a.row);
+    if (a.left < 0 || a.top < 0 || std::int64_t{a.left} + a.width > grid_size ||
+        std::int64_t{a.top} + a.height > grid_size)
+      past.push_back(a.row);
+    if (a.name.empty()) unnamed.push_back(a.row);
+    if (!name_fits_code_page(a.name)) bad_names.push_back(a.row);
+  }
+  if (!hidden.empty())
+    out.push_back(rows_finding(severity::warning, check_kind::hidden_area, std::move(hidden), "area wins",
+                               "areas win", " no block: earlier areas cover all of it"));
+  if (!zero.empty())
+    out.push_back(rows_finding(severity::warning, check_kind::zero_size, std::move(zero), "area has",
+                               "areas have", " no width or no height"));
+  if (!past.empty())
+    out.push_back(rows_finding(severity::warning, check_kind::past_edge, std::move(past), "area runs",
+                               "areas run", " past the edge of the map, where the game cannot show it"));
+  if (!unnamed.empty())
+    out.push_back(rows_finding(severity::warning, check_kind::empty_name, std::move(unnamed), "area has",
+                               "areas have", " no name"));
+
+  // One text key, several names: the game can show only one of them.
+  struct fxt_use {
+    std::int32_t fxt = 0;
+    std::string_view first_name;
+    bool conflict = false;
+    std::vector<std::size_t> members;  // area indexes
+  };
+  std::vector<fxt_use> uses;
+  std::array<int, 256> use_of_byte;
+  use_of_byte.fill(-1);
+  std::map<std::int32_t, int> use_of_other;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const zone_area& a = areas[i];
+    int& slot = a.fxt >= 0 && a.fxt < 256 ? use_of_byte[static_cast<std::size_t>(a.fxt)]
+                                          : use_of_other.try_emplace(a.fxt, -1).first->second;
+    if (slot < 0) {
+      slot = static_cast<int>(uses.size());
+      uses.push_back({a.fxt, a.name, false, {}});
+    }
+    fxt_use& u = uses[static_cast<std::size_t>(slot)];
+    u.conflict = u.conflict || a.name != u.first_name;
+    u.members.push_back(i);
+  }
+  std::sort(uses.begin(), uses.end(), [](const fxt_use& a, const fxt_use& b) { return a.fxt < b.fxt; });
+  for (fxt_use& u : uses) {
+    if (!u.conflict) continue;
+    // The names in order of first use; a long list is cut after a few.
+    constexpr std::size_t names_shown = 5;
+    std::unordered_set<std::string_view> names;
+    std::vector<std::string_view> shown;
+    std::vector<int> rows;
+    for (const std::size_t i : u.members) {
+      const zone_area& a = areas[i];
+      rows.push_back(a.row);
+      if (names.insert(a.name).second && shown.size() < names_shown) shown.push_back(a.name);
+    }
+    std::string message = "fxt " + std::to_string(u.fxt) + " has " + std::to_string(names.size()) + " names:";
+    for (std::size_t k = 0; k < shown.size(); ++k)
+      message += (k == 0 ? " \"" : ", \"") + utf8_from_cp1250(shown[k]) + "\"";
+    if (names.size() > shown.size())
+      message += " and " + std::to_string(names.size() - shown.size()) + " more";
+    out.push_back(finding{severity::error, check_kind::fxt_conflict, std::move(message), std::move(rows)});
+  }
+
+  if (!bad_names.empty())
+    out.push_back(rows_finding(severity::error, check_kind::code_page, std::move(bad_names), "name holds",
+                               "names hold", " characters that the map's code page cannot hold"));
+  return out;
+}
+
+std::string fxt_key(std::uint16_t style, std::int32_t fxt) {
+  const auto three = [](std::int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return (n < 0 ? "-" : "") + digits;
+  };
+  return "[" + three(style) + "area" + three(fxt) + "]";
+}
+
+std::vector<std::string> fxt_lines(std::span<const zone_area> areas, std::uint16_t style) {
+  std::vector<std::string> lines;
+  std::array<bool, 256> seen_byte{};
+  std::map<std::int32_t, bool> seen_other;
+  for (const zone_area& a : areas) {
+    bool& seen = a.fxt >= 0 && a.fxt < 256 ? seen_byte[static_cast<std::size_t>(a.fxt)] : seen_other[a.fxt];
+    if (seen) continue;
+    seen = true;
+    lines.push_back(fxt_key(style, a.fxt) + a.name);
+  }
+  return lines;
+}
+
+zone_analysis analyse_zones(zone_list zones) {
+  zone_analysis a;
+  a.zones = std::move(zones);
+  a.cover = build_coverage(a.zones.areas);
+  a.findings = check_zones(a.zones, a.cover);
+  return a;
+}
+
+}  // namespace navareo

@@ -1,0 +1,168 @@
+// What the areas of a map say about the map as a whole: which area the game
+// uses for each block (the first one in table order that covers it), which
+// blocks no area covers, which areas never win a block, the findings a map
+// maker should look at, and the lines of the game's text file that name the
+// areas.
+//
+// Callers: navareo-cli (check, fxt, render --coverage) and the large map
+// window, which recomputes everything after every change of the table. The
+// whole analysis of 10,000 areas takes well under 2 ms, so recomputing on each
+// change is fine; nothing here keeps state between calls.
+//
+// Everything works on a list of zone_area values: the numbers of each area as
+// parse_int reads them, together with the area's row in the table. Build the
+// list from the table's rows (zones_of_rows) or straight from a file's
+// navigation records (zones_of_records). "Area index" below always means a
+// position in that list; zone_area::row gives the table row. The two are the
+// same unless a row could not be read (only the window's table can hold such
+// a row; it is left out of the list and reported).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_table.h"
+#include "mapfile/cmp_format.h"
+
+namespace navareo {
+
+// The game's map: 256 by 256 blocks; block (x, y) is at y * grid_size + x.
+inline constexpr int grid_size = 256;
+inline constexpr int grid_blocks = grid_size * grid_size;
+
+// One area. The numbers are signed because table texts may hold any integer
+// that parse_int accepts; records from a file always hold 0 to 255.
+struct zone_area {
+  int row = 0;  // its row in the table, counted from 0
+  std::int32_t left = 0, top = 0, width = 0, height = 0, fxt = 0;
+  std::string name;  // bytes of the map's 8-bit code page
+  friend bool operator==(const zone_area&, const zone_area&) = default;
+};
+
+// A row whose numbers could not be read, and the reason (parse_int's message,
+// or "List index out of bounds (i)" for a row still missing a sub-item).
+struct unreadable_row {
+  int row = 0;
+  std::string reason;
+  friend bool operator==(const unreadable_row&, const unreadable_row&) = default;
+};
+
+struct zone_list {
+  std::vector<zone_area> areas;  // in table order
+  std::vector<unreadable_row> unreadable;
+};
+
+// Reads left, top, width, height and fxt of each row with parse_int; rows
+// that do not read are left out and listed in `unreadable`.
+zone_list zones_of_rows(std::span<const area_row> rows);
+inline zone_list zones_of_rows(const area_table& table) { return zones_of_rows(table.rows()); }
+// count records of 35 bytes, one after the other.
+zone_list zones_of_records(std::span<const std::uint8_t> nav_data, std::size_t count);
+
+// The blocks an area covers: left <= x < left + width and top <= y < top +
+// height, cut at the grid's edge (the outlines follow the same rule). Empty
+// when the area has no width or height or lies wholly outside the grid.
+struct block_rect {
+  int x_first = 0, y_first = 0, x_end = 0, y_end = 0;  // ends excluded
+  bool empty() const { return x_first >= x_end || y_first >= y_end; }
+  friend bool operator==(const block_rect&, const block_rect&) = default;
+};
+block_rect covered_blocks(const zone_area& area);
+
+// Blocks y, x_first .. x_end - 1 of one row of the grid.
+struct block_run {
+  int y = 0, x_first = 0, x_end = 0;
+  friend bool operator==(const block_run&, const block_run&) = default;
+};
+
+// The priority map and what follows from it. Built in table order, each area
+// taking only the blocks no earlier area has taken, row by row through a bit
+// set of the blocks still free, so a block is written once at most and a row
+// that is full is skipped whole: the cost grows with the number of areas, not
+// with the blocks they paint.
+struct coverage {
+  std::vector<std::int32_t> owner;  // grid_blocks entries: the winning area's index, -1 none
+  std::vector<std::int32_t> won;    // per area index: how many blocks it wins
+  std::int32_t uncovered = grid_blocks;
+
+  // The area index that wins block (x, y), -1 when none does or the block is
+  // outside the grid.
+  std::int32_t owner_at(int x, int y) const;
+};
+coverage build_coverage(std::span<const zone_area> areas);
+
+// The blocks in no area, as runs along each row, top row first.
+std::vector<block_run> uncovered_runs(const coverage& cover);
+
+// Areas that cover blocks of the grid but win none of them: earlier areas
+// cover them wholly, so the game never uses them. Areas that cover no block
+// at all (no width or height, or off the grid) are not counted here; the
+// checks report those for what they are.
+std::vector<std::int32_t> hidden_areas(std::span<const zone_area> areas, const coverage& cover);
+
+// The area indexes that cover block (x, y), in priority order (the first one
+// wins). Goes through the whole list: meant for one block at a time, such as
+// the one under the pointer.
+std::vector<std::int32_t> areas_at(std::span<const zone_area> areas, int x, int y);
+
+// ---- Checks ----
+
+enum class severity { error, warning };
+
+enum class check_kind {
+  unreadable_row,    // error: the row's numbers cannot be read
+  uncovered_blocks,  // warning: blocks that no area covers (no rows)
+  hidden_area,       // warning: areas that win no block
+  zero_size,         // warning: no width or no height
+  past_edge,         // warning: left + width > 256 or top + height > 256 (or below 0)
+  empty_name,        // warning: the name is empty
+  fxt_conflict,      // error: one fxt number, different names (one finding per fxt number)
+  code_page,         // error: a name holds control characters or bytes the code page leaves undefined
+};
+
+// A short stable word for each kind, for scripts: "unreadable-row",
+// "uncovered-blocks", "hidden-area", "zero-size", "past-edge", "empty-name",
+// "fxt-conflict", "code-page".
+const char* check_name(check_kind kind);
+const char* severity_name(severity level);  // "error", "warning"
+
+struct finding {
+  severity level = severity::warning;
+  check_kind kind = check_kind::uncovered_blocks;
+  std::string message;    // UTF-8, names converted from the code page
+  std::vector<int> rows;  // table rows (from 0) it concerns, in table order
+  friend bool operator==(const finding&, const finding&) = default;
+};
+
+// Every finding, in the order of check_kind (fxt conflicts by fxt number).
+// cover must have been built from zones.areas.
+std::vector<finding> check_zones(const zone_list& zones, const coverage& cover);
+
+// Whether the game can show the name: no control characters and no byte that
+// the code page leaves undefined.
+bool name_fits_code_page(std::string_view name);
+
+// ---- The game's text file ----
+
+// "[" + style (three digits) + "area" + fxt (three digits) + "]".
+std::string fxt_key(std::uint16_t style, std::int32_t fxt);
+
+// One line per distinct fxt number, in table order of first use: the key and
+// the name of the area that uses it first, in code-page bytes.
+std::vector<std::string> fxt_lines(std::span<const zone_area> areas, std::uint16_t style);
+
+// ---- All at once ----
+
+// What the window shows: the list, its coverage and its findings.
+struct zone_analysis {
+  zone_list zones;
+  coverage cover;
+  std::vector<finding> findings;
+};
+zone_analysis analyse_zones(zone_list zones);
+inline zone_analysis analyse_zones(const area_table& table) { return analyse_zones(zones_of_rows(table)); }
+
+}  // namespace navareo
