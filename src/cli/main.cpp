@@ -12,13 +12,17 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "areas/area_table.h"
+#include "areas/zone_analysis.h"
+#include "base/cp1250.h"
 #include "base/file_io.h"
 #include "cli/cli_output.h"
+#include "cli/command_line.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "mapfile/editor_state.h"
@@ -31,20 +35,6 @@
 namespace {
 
 using namespace navareo;
-
-const char* const usage_text =
-    "usage: navareo-cli COMMAND FILE [OPTIONS]\n"
-    "\n"
-    "commands:\n"
-    "  report FILE            print the file info report of a map file\n"
-    "  zones FILE [--json]    print the map's areas as CSV (or JSON)\n"
-    "  replace FILE ZONES.csv [--json]\n"
-    "                         rebuild the map's areas from a CSV (or JSON) file\n"
-    "  render FILE -o OUT.png [--bitmap PICTURE] [--select N]\n"
-    "                         draw the map picture with the areas outlined\n"
-    "\n"
-    "  --help                 show this help\n"
-    "  --version              show the version\n";
 
 // Prints the report as it is built; the version warning goes to stderr.
 class cli_ui : public null_ui_services {
@@ -63,12 +53,6 @@ class cli_ui : public null_ui_services {
  private:
   bool print_report_;
 };
-
-int usage_error(const std::string& message) {
-  std::cerr << "navareo-cli: " << message << "\n"
-            << "Try 'navareo-cli --help'.\n";
-  return 2;
-}
 
 int load_only(const std::string& path, bool print_report, area_table& table) {
   editor_state state;
@@ -165,50 +149,158 @@ int print_zones(const std::string& path, bool json) {
   return 0;
 }
 
+// The header and the whole records of a map file, with the checks and the
+// version warning of a load.
+struct navigation {
+  cmp_header header;
+  byte_buffer file;
+  std::span<const std::uint8_t> records;
+  std::size_t count = 0;
+};
+
+navigation read_navigation(const std::string& path) {
+  navigation n;
+  n.file = read_file(path);
+  if (n.file.size() < header_size) throw std::runtime_error("Stream read error");
+  n.header = decode_header(n.file);
+  if (n.header.version != supported_version) cli_ui(false).show_message(version_warning_text);
+  n.records = navigation_records(n.file, n.header);
+  n.count = n.records.size() / record_size;
+  return n;
+}
+
+std::string rows_text(const std::vector<int>& rows) {
+  if (rows.empty()) return "";
+  std::string out = rows.size() == 1 ? " (row " : " (rows ";
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += std::to_string(rows[k] + 1);
+  }
+  return out + ")";
+}
+
+std::string summary_text(std::size_t errors, std::size_t warnings) {
+  if (errors + warnings == 0) return "no findings";
+  const auto counted = [](std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return counted(errors + warnings, "finding") + ": " + counted(errors, "error") + ", " +
+         counted(warnings, "warning");
+}
+
+// check: one line per finding and a summary, or the same as JSON. Rows count
+// from 1, as the table's "zone : k" captions do.
+int print_check(const std::string& path, bool json) {
+  const navigation n = read_navigation(path);
+  const zone_analysis analysis = analyse_zones(zones_of_records(n.records, n.count));
+  std::size_t errors = 0, warnings = 0;
+  for (const finding& f : analysis.findings) ++(f.level == severity::error ? errors : warnings);
+  std::string out;
+  if (json) {
+    // One finding a line, so that a long list of rows stays readable.
+    const auto dump = [](const nlohmann::ordered_json& j) {
+      return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    out = "{\n  \"areas\": " + std::to_string(n.count) +
+          ",\n  \"uncovered_blocks\": " + std::to_string(analysis.cover.uncovered) + ",\n  \"findings\": [";
+    for (std::size_t k = 0; k < analysis.findings.size(); ++k) {
+      const finding& f = analysis.findings[k];
+      std::vector<int> rows;
+      rows.reserve(f.rows.size());
+      for (const int r : f.rows) rows.push_back(r + 1);
+      out += (k == 0 ? "\n    " : ",\n    ") + dump({{"severity", severity_name(f.level)},
+                                                     {"check", check_name(f.kind)},
+                                                     {"message", f.message},
+                                                     {"rows", rows}});
+    }
+    out += std::string(analysis.findings.empty() ? "]" : "\n  ]") +
+           ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"warnings\": " + std::to_string(warnings) +
+           "\n}\n";
+  } else {
+    for (const finding& f : analysis.findings)
+      out += std::string(severity_name(f.level)) + ": " + f.message + rows_text(f.rows) + "\n";
+    out += summary_text(errors, warnings) + "\n";
+  }
+  if (write_out(out) != 0) return exit_failed;
+  return analysis.findings.empty() ? exit_done : exit_findings;
+}
+
+// fxt: the lines of the game's text file, names in UTF-8 or as stored.
+int print_fxt(const std::string& path, bool raw) {
+  const navigation n = read_navigation(path);
+  std::string out;
+  for (const std::string& line : fxt_lines(zones_of_records(n.records, n.count).areas, n.header.style_file)) {
+    if (raw)
+      out += line;
+    else
+      append_utf8_from_cp1250(out, line);
+    out += '\n';
+  }
+  return write_out(out);
+}
+
+// Runs a command that reads a map file; a failure exits with 1.
+template <class F>
+int guarded(F&& run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "navareo-cli: " << e.what() << '\n';
+    return exit_failed;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage_error("no command given");
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << usage_text;
-    return 0;
+    return exit_done;
   }
   if (args[0] == "--version") {
     std::cout << "navareo-cli " NAVAREO_VERSION "\n";
-    return 0;
+    return exit_done;
   }
-  const std::string command = args[0];
+  const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "render") {
     std::cout.flush();
     return exec_render(rest);
   }
   if (command == "replace") return run_replace(rest);
-  std::vector<std::string> positional;
-  bool json = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--json")
-      json = true;
-    else if (args[i] == "--help") {
-      std::cout << usage_text;
-      return 0;
-    } else if (args[i].size() > 1 && args[i][0] == '-')
-      return usage_error("unknown option " + args[i]);
-    else
-      positional.push_back(args[i]);
-  }
-  if (command == "report") {
-    if (positional.size() != 1 || json) return usage_error("report takes one FILE");
-    area_table table;
-    const int status = load_only(positional[0], true, table);
-    std::cout.flush();
-    return status;
-  }
-  if (command == "zones") {
-    if (positional.size() != 1) return usage_error("zones takes one FILE");
-    return print_zones(positional[0], json);
+
+  struct simple_command {
+    const char* name;
+    const char* flag;  // the one option it takes, or nullptr
+    int (*run)(const std::string& path, bool flag);
+  };
+  static const simple_command commands[] = {
+      {"report", nullptr,
+       [](const std::string& path, bool) {
+         area_table table;
+         const int status = load_only(path, true, table);
+         std::cout.flush();
+         return status;
+       }},
+      {"zones", "--json", [](const std::string& path, bool json) { return print_zones(path, json); }},
+      {"check", "--json",
+       [](const std::string& path, bool json) { return guarded([&] { return print_check(path, json); }); }},
+      {"fxt", "--raw",
+       [](const std::string& path, bool raw) { return guarded([&] { return print_fxt(path, raw); }); }},
+  };
+  for (const simple_command& c : commands) {
+    if (command != c.name) continue;
+    command_syntax syntax;
+    if (c.flag) syntax.flags = {c.flag};
+    syntax.positional_error = command + " takes one FILE";
+    auto parsed = command_line_or_exit(rest, syntax);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    const command_args& a = std::get<command_args>(parsed);
+    return c.run(a.positional[0], c.flag && a.flags.count(c.flag));
   }
   return usage_error("unknown command " + command);
 }

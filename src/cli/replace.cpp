@@ -10,6 +10,7 @@
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
+#include "cli/command_line.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
@@ -324,12 +325,6 @@ class json_reader {
   int line_ = 1;
 };
 
-int usage_error(const std::string& message) {
-  std::cerr << "navareo-cli: " << message << "\n"
-            << "Try 'navareo-cli --help'.\n";
-  return 2;
-}
-
 int failure(const std::string& message) {
   std::cerr << "navareo-cli: " << message << '\n';
   return 1;
@@ -359,19 +354,12 @@ std::vector<nav_record> zones_from_csv(std::string_view text) {
 std::vector<nav_record> zones_from_json(std::string_view text) { return json_reader(text).zones(); }
 
 int run_replace(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool json = false;
-  for (const auto& a : args) {
-    if (a == "--json")
-      json = true;
-    else if (a.size() > 1 && a[0] == '-')
-      return usage_error("unknown option " + a);
-    else
-      positional.push_back(a);
-  }
-  if (positional.size() != 2) return usage_error("replace takes FILE and ZONES");
-  const std::string& map_path = positional[0];
-  const std::string& zones_path = positional[1];
+  auto parsed = command_line_or_exit(args, {{"--json"}, {}, 2, "replace takes FILE and ZONES"});
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const command_args& arguments = std::get<command_args>(parsed);
+  const bool json = arguments.has("--json");
+  const std::string& map_path = arguments.positional[0];
+  const std::string& zones_path = arguments.positional[1];
 
   try {
     // The map must load, as in the window, to know its header and where its

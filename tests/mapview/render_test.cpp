@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/file_io.h"
 #include "map_builder.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
@@ -21,6 +22,7 @@ testing::cli_result render(const std::string& args, const temp_dir& dir) {
   return testing::run_cli("render " + args, dir);
 }
 
+using navareo::file_exists;
 using testing::shell_quoted;
 
 struct fixture_map {
@@ -90,6 +92,74 @@ TEST(navareo_cli_render, reports_errors_and_usage_errors) {
     EXPECT_EQ(res.status, r.status) << r.args;
     EXPECT_NE(res.err.find(r.err_contains), std::string::npos) << r.args << ": " << res.err;
   }
+}
+
+// The fixture's areas cover two rectangles; everything else is in no area.
+TEST(navareo_cli_render, scale_coverage_names_and_size) {
+  fixture_map f;
+  const std::string out = f.dir.file("out.png");
+  const auto draw = [&](const std::string& options) {
+    const auto r = render(shell_quoted(f.map) + " -o " + shell_quoted(out) + " " + options, f.dir);
+    EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+    return QImage(QString::fromStdString(out));
+  };
+  const QRgb ground = qRgb(0x10, 0x20, 0x30), lime = qRgb(0, 255, 0), magenta = qRgb(255, 0, 255);
+
+  // One block is 3 x 3 pixels: the outline's corner block (10, 20) fills
+  // pixels 30..32, and the block beside the outline keeps the picture.
+  QImage png = draw("--scale 3");
+  ASSERT_EQ(png.size(), QSize(768, 768));
+  EXPECT_EQ(png.pixel(30, 60), lime);
+  EXPECT_EQ(png.pixel(32, 62), lime);
+  EXPECT_EQ(png.pixel(29, 60), ground);
+  EXPECT_EQ(png.pixel(600, 300), qRgb(0xAB, 0xCD, 0xEF));
+  EXPECT_EQ(png.pixel(602, 302), qRgb(0xAB, 0xCD, 0xEF));
+
+  // Blocks in no area are hatched in magenta over a magenta tint; blocks in
+  // an area and the outlines stay as they were.
+  png = draw("--coverage");
+  EXPECT_EQ(png.pixel(0, 0), magenta);
+  EXPECT_EQ(png.pixel(1, 0), qRgb((0x10 + 255) / 2, 0x20 / 2, (0x30 + 255) / 2));
+  EXPECT_EQ(png.pixel(15, 22), ground);
+  EXPECT_EQ(png.pixel(10, 20), lime);
+  EXPECT_EQ(png.pixel(40, 20), magenta);  // (40 + 20) % 4 == 0, just outside the first area
+
+  // Names are written inside the outlines that have room for a line; the
+  // 5-block-high first area has none.
+  const QImage plain = draw("--scale 2");
+  png = draw("--scale 2 --names");
+  const auto changed = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += png.pixel(x, y) != plain.pixel(x, y);
+    return n;
+  };
+  EXPECT_GT(changed(202, 202, 238, 238), 10);  // area B, 100..119 at 2 pixels a block
+  EXPECT_EQ(changed(0, 0, 512, 512) - changed(202, 202, 238, 238), 0);
+
+  png = draw("--size 128");
+  EXPECT_EQ(png.size(), QSize(128, 128));
+  png = draw("--size 512 --coverage");
+  EXPECT_EQ(png.size(), QSize(512, 512));
+  EXPECT_EQ(png.pixel(0, 0), magenta);
+}
+
+TEST(navareo_cli_render, option_errors) {
+  fixture_map f;
+  const std::string base = shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("out.png"));
+  for (const auto& [options, message] : std::vector<std::pair<std::string, std::string>>{
+           {"--scale 0", "--scale takes a whole number from 1 to 16"},
+           {"--scale 17", "--scale takes a whole number from 1 to 16"},
+           {"--scale 2.5", "--scale takes a whole number from 1 to 16"},
+           {"--size 0", "--size takes a number of pixels from 1 to 4096"},
+           {"--scale 2 --size 64", "--scale and --size cannot be used together"},
+           {"--scale", "--scale needs a value"},
+       }) {
+    const auto r = render(base + " " + options, f.dir);
+    EXPECT_EQ(r.status, 2) << options;
+    EXPECT_EQ(r.err, "navareo-cli: " + message + "\nTry 'navareo-cli --help'.\n") << options;
+  }
+  EXPECT_FALSE(file_exists(f.dir.file("out.png")));
 }
 
 }  // namespace
