@@ -243,8 +243,11 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
   a.header.route_size = b.header.route_size = 4 << 20;
   for (int i = 0; i < areas; ++i) {
     const auto v = static_cast<std::uint8_t>(i);
-    a.records.push_back({v, v, 1, 1, 0, "a" + std::to_string(i)});
-    b.records.push_back({0, v, 2, 2, 1, "b" + std::to_string(areas - i)});
+    std::string a_name = "a", b_name = "b";
+    a_name += std::to_string(i);
+    b_name += std::to_string(areas - i);
+    a.records.push_back({v, v, 1, 1, 0, a_name});
+    b.records.push_back({0, v, 2, 2, 1, b_name});
   }
   b.records.pop_back();  // different lengths too
   const bytes a_bytes = a.build(), b_bytes = b.build();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -27,8 +29,8 @@ bytes pattern(std::size_t n, std::uint8_t seed = 1) {
 }
 
 bytes with_header(std::size_t header, const bytes& data) {
-  bytes b(header, 0xEE);
-  b.insert(b.end(), data.begin(), data.end());
+  bytes b(header + data.size(), 0xEE);
+  std::copy(data.begin(), data.end(), b.begin() + static_cast<std::ptrdiff_t>(header));
   return b;
 }
 

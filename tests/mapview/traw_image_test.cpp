@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ struct map_image {
     image.set_scratch_path(dir.file("temp.raw"));
   }
   std::string write(const bytes& data) const {
-    bytes file(28, 0);
-    file.insert(file.end(), data.begin(), data.end());
+    bytes file(28 + data.size(), 0);
+    std::copy(data.begin(), data.end(), file.begin() + 28);
     return dir.write("m.cmp", file);
   }
 };
