@@ -6,8 +6,16 @@
 #   window_session.sh NAVAREO NAVAREO_CLI SAMPLE ARTEFACT_DIR
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3 artefacts=$4
+# A missing tool skips the session (77), except where every test must run
+# (NAVAREO_NO_SKIP=1: make test and CI), where it fails.
 for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  if [[ ${NAVAREO_NO_SKIP:-} == 1 ]]; then
+    echo "FAIL: $tool is not installed (scripts/install-deps installs it)"
+    exit 1
+  fi
+  echo "SKIP: $tool is not installed"
+  exit 77
 done
 work=$(mktemp -d)
 app="" xvfb=""
