@@ -66,6 +66,9 @@ desktop_key() { sed -n "s/^$1=//p" "$desktop" 2>/dev/null | head -n 1; }
 [[ $(desktop_key Exec) == "navareo %f" ]] || fail "launcher Exec is '$(desktop_key Exec)', expected 'navareo %f'"
 [[ ";$(desktop_key MimeType)" == *";$mime_type;"* ]] || fail "launcher MimeType does not list $mime_type"
 [[ $(desktop_key Icon) == "$app_id" ]] || fail "launcher Icon is '$(desktop_key Icon)', expected '$app_id' (the installed icon name)"
+# The window's X class is the application name that navareo gives Qt.
+[[ $(desktop_key StartupWMClass) == navareo ]] ||
+  fail "launcher StartupWMClass is '$(desktop_key StartupWMClass)', expected 'navareo' (the window's class)"
 
 # --- AppStream metadata -------------------------------------------------------
 if need appstreamcli appstream && [[ -f $metainfo ]]; then
@@ -183,6 +186,19 @@ if [[ -x $cli && -f $cli_page ]]; then
   for opt in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -q -- "$opt" <<<"$page" || fail "navareo-cli.1 does not describe the option '$opt'"
   done
+fi
+
+# The manual pages and the release in the metadata name the version the programs print.
+version=""
+if [[ -x $cli ]] && version=$(ASAN_OPTIONS=detect_leaks=0 "$cli" --version 2>&1); then
+  version=${version##* }
+  for page in navareo navareo-cli; do
+    f=$share/man/man1/$page.1
+    [[ -f $f ]] && ! grep -q "^\.TH .*\"Navareo $version\"" "$f" && fail "${f#"$prefix"/} does not name version $version"
+  done
+  grep -q "<release version=\"$version\"" "$metainfo" 2>/dev/null || fail "metainfo has no release $version"
+else
+  fail "navareo-cli --version failed: $version"
 fi
 
 if ((failures)); then
