@@ -23,7 +23,8 @@ using navareo::bench::bench_path;
 using navareo::bench::map_with_areas;
 
 // Runs the command, reads its standard output to the end and returns it.
-std::string run(const std::vector<std::string>& command) {
+// Any exit status but the expected one is a failure.
+std::string run(const std::vector<std::string>& command, int expected_status = 0) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -45,7 +46,8 @@ std::string run(const std::vector<std::string>& command) {
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(command[0] + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status)
+    throw std::runtime_error(command[0] + " failed");
   return output;
 }
 
@@ -77,6 +79,37 @@ BENCHMARK(zones_bench)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The commands that read a map and print: report, check (which finds
+// something on these maps, so exits 3) and fxt.
+void reading_command_bench(benchmark::State& s, const char* command, int status) {
+  const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, map}, status).size());
+}
+BENCHMARK_CAPTURE(reading_command_bench, report, "report", 0)
+    ->Name("cli_report")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(reading_command_bench, check, "check", 3)
+    ->Name("cli_check")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(reading_command_bench, fxt, "fxt", 0)
+    ->Name("cli_fxt")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What writing the same file costs at the least: cp onto an existing copy.
+void cp_bench(benchmark::State& s) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string& map = map_with_areas(areas);
+  const std::string copy = bench_path("cp-" + std::to_string(areas) + ".cmp");
+  for (auto _ : s) run({"/bin/cp", map, copy});
+}
+BENCHMARK(cp_bench)->Name("cp")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Writes the zones that navareo-cli zones printed back into a copy of the
 // map; the same table each round, so each round does the same work.

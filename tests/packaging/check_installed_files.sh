@@ -2,12 +2,13 @@
 # Installs the project into a temporary prefix and checks the desktop
 # integration files there with the tools that desktops themselves use:
 # desktop-file-validate, appstreamcli, update-mime-database, xdg-mime (through
-# mimetype and gio, which read the shared MIME database) and groff.
+# mimetype and gio, which read the shared MIME database) and groff; and runs
+# the thumbnailer entry on SAMPLE_MAP the way a file manager does.
 #
-# usage: check_installed_files.sh BUILD_DIR APP_ID HAVE_WINDOW_PROGRAM
+# usage: check_installed_files.sh BUILD_DIR APP_ID HAVE_WINDOW_PROGRAM SAMPLE_MAP
 set -uo pipefail
 
-build_dir=$1 app_id=$2 have_window_program=$3
+build_dir=$1 app_id=$2 have_window_program=$3 sample_map=$4
 mime_type=application/x-navareo-cmp
 
 failures=0
@@ -43,6 +44,7 @@ expected=(
   "$desktop"
   "$metainfo"
   "$share/mime/packages/navareo.xml"
+  "$share/thumbnailers/$app_id.thumbnailer"
   "$share/icons/hicolor/32x32/apps/$app_id.png"
   "$share/icons/hicolor/64x64/apps/$app_id.png"
   "$share/icons/hicolor/scalable/apps/$app_id.svg"
@@ -162,6 +164,43 @@ if ((mime_ok)) && need xdg-mime xdg-utils; then
         fail_with "xdg-mime query default" "for $mime_type it says '$got', expected $app_id.desktop" "$(<"$work/stderr")"
     fi
   fi
+fi
+
+# --- thumbnailer ----------------------------------------------------------------
+# File managers (GNOME's thumbnail factory and those that share its entries)
+# read [Thumbnailer Entry], skip the entry when TryExec is not on PATH, split
+# Exec into words, put the input path for %i, the output PNG for %o and the
+# size asked for in pixels for %s, and run it.
+thumbnailer=$share/thumbnailers/$app_id.thumbnailer
+thumb_key() { sed -n "s/^$1=//p" "$thumbnailer" 2>/dev/null | head -n 1; }
+if [[ -f $thumbnailer ]]; then
+  [[ $(head -n 1 "$thumbnailer") == "[Thumbnailer Entry]" ]] || fail "the thumbnailer does not start with [Thumbnailer Entry]"
+  [[ ";$(thumb_key MimeType)" == *";$mime_type;"* ]] || fail "thumbnailer MimeType does not list $mime_type"
+  [[ $(thumb_key MimeType) == *";" ]] || fail "thumbnailer MimeType does not end with ';'"
+  exec_line=$(thumb_key Exec) try_exec=$(thumb_key TryExec)
+  for code in %i %o %s; do
+    [[ $exec_line == *"$code"* ]] || fail "thumbnailer Exec '$exec_line' has no $code"
+  done
+  [[ -x $prefix/bin/$try_exec ]] || fail "thumbnailer TryExec '$try_exec' is not an installed program"
+  for size in 128 256 512; do
+    out_png=$work/thumbnail-$size.png
+    read -r -a words <<<"$exec_line"
+    for i in "${!words[@]}"; do
+      case ${words[$i]} in
+        %i) words[$i]=$sample_map ;;
+        %o) words[$i]=$out_png ;;
+        %s) words[$i]=$size ;;
+      esac
+    done
+    if ! out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$prefix/bin:/usr/bin:/bin" \
+      ASAN_OPTIONS=detect_leaks=0 "${words[@]}" 2>&1); then
+      fail_with "thumbnailer" "'${words[*]}' failed" "$out"
+      continue
+    fi
+    [[ $(head -c 8 "$out_png" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+      { fail "the thumbnailer wrote no PNG file at size $size"; continue; }
+    [[ $(png_size "$out_png") == "${size}x$size" ]] || fail "the thumbnail asked at $size is $(png_size "$out_png") pixels"
+  done
 fi
 
 # --- manual pages -------------------------------------------------------------
