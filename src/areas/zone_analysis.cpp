@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <map>
 #include <unordered_set>
 
@@ -294,12 +295,10 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
 }
 
 std::string fxt_key(std::uint16_t style, std::int32_t fxt) {
-  const auto three = [](std::int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    return (n < 0 ? "-" : "") + digits;
-  };
-  return "[" + three(style) + "area" + three(fxt) + "]";
+  char key[40];
+  const int length =
+      std::snprintf(key, sizeof key, "[%03darea%03d]", static_cast<int>(style), static_cast<int>(fxt));
+  return std::string(key, static_cast<std::size_t>(length));
 }
 
 std::vector<std::string> fxt_lines(std::span<const zone_area> areas, std::uint16_t style) {
