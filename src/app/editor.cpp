@@ -108,6 +108,29 @@ void fit_max_length(TKPX_edit* e, int limit) {
 
 int typing_limit(field f) { return f == field::name ? 30 : 3; }
 
+// Whether a key press that the table has while it holds the focus is one of
+// its own keys. Tab and Shift+Tab move the focus on to the next control, and
+// Ctrl, Alt and Meta pressed alone begin a chord such as one of the window's
+// shortcuts (those chords themselves never reach the table: the shortcut
+// takes them first).
+bool is_table_key(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
@@ -472,14 +495,33 @@ void TEditor::mirror_selection() {
   syncing_ = was;
 }
 
+bool TEditor::table_has_focus() const {
+  // The window's focus child, so that the answer holds while the window is
+  // not the active one too.
+  return window()->focusWidget() == ListView1;
+}
+
 bool TEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ListView1 && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    const int code = windows_key_code(*key);
-    guarded([&] { ListView1KeyDown(code); });
+    if (table_has_focus() && is_table_key(*key)) {
+      table_keys_down_.insert(key->key());
+      const int code = windows_key_code(*key);
+      guarded([&] { ListView1KeyDown(code); });
+    }
   } else if (watched == ListView1 && event->type() == QEvent::KeyRelease) {
-    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (table_has_focus() && !key->isAutoRepeat()) {
+      table_keys_down_.erase(key->key());
       // The table moves its selection on key press; the fields follow on release.
+      guarded([&] { ListView1KeyUp(); });
+    }
+  } else if (watched == ListView1 && event->type() == QEvent::FocusOut) {
+    // A key whose press moved the selection may be released after the focus
+    // has gone (Shift+Tab, a shortcut's dialog); its release goes elsewhere,
+    // and the fields follow the selection now instead.
+    if (!table_keys_down_.empty()) {
+      table_keys_down_.clear();
       guarded([&] { ListView1KeyUp(); });
     }
   } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "areas/area_editor.h"
@@ -129,6 +130,8 @@ class TEditor : public QWidget, private ui_services {
   // Runs a handler; a failure goes to the standard error box.
   void guarded(const std::function<void()>& handler);
   void mirror_selection();
+  // The table itself holds the keyboard focus (not its in-place name editor).
+  bool table_has_focus() const;
   void mirror_field(field f);
   void report_paint_failure();
   void choose_swatch_colour(QLabel* swatch);
@@ -147,6 +150,8 @@ class TEditor : public QWidget, private ui_services {
   QElapsedTimer event_round_clock_;
   // The rows as last loaded or saved, to tell whether closing would lose edits.
   std::vector<area_row> settled_rows_;
+  // Keys whose press ran the table's key-down step and that are still down.
+  std::set<int> table_keys_down_;
 
  public:
   // The controls, under their component names.

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QTimer>
 #include <exception>
 
 #include "key_codes.h"
@@ -93,6 +95,11 @@ TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(83, 23);
+  // Only X11 reports a held key as release and press pairs.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) space_release_hold_ms_ = 50;
+  space_release_timer_ = new QTimer(this);
+  space_release_timer_->setSingleShot(true);
+  connect(space_release_timer_, &QTimer::timeout, this, [this] { flush_space_release(); });
 }
 
 TGlyxbtn::~TGlyxbtn() = default;
@@ -320,9 +327,17 @@ void TGlyxbtn::handle_key_up(QKeyEvent& event) {
   repaint();
 }
 
+void TGlyxbtn::flush_space_release() {
+  if (!pending_space_release_) return;
+  space_release_timer_->stop();
+  const std::unique_ptr<QKeyEvent> release = std::move(pending_space_release_);
+  run_reporting_failures([&] { handle_key_up(*release); });
+}
+
 void TGlyxbtn::mousePressEvent(QMouseEvent* event) {
   // Accepted so that the press never travels on to the parent.
   event->accept();
+  flush_space_release();
   run_reporting_failures([&] { handle_press(*event); });
 }
 
@@ -333,14 +348,38 @@ void TGlyxbtn::mouseReleaseEvent(QMouseEvent* event) {
 
 void TGlyxbtn::keyPressEvent(QKeyEvent* event) {
   event->accept();
+  if (pending_space_release_) {
+    if (event->key() == Qt::Key_Space && event->timestamp() == pending_space_release_->timestamp()) {
+      // The held Space repeats: its release was none, and this press is a
+      // repeat that space_held_ already keeps from pressing again.
+      space_release_timer_->stop();
+      pending_space_release_.reset();
+    } else {
+      const QPointer<TGlyxbtn> alive(this);
+      flush_space_release();
+      if (!alive) return;
+    }
+  }
   run_reporting_failures([&] { handle_key_down(*event); });
 }
 
 void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
   event->accept();
   // X11 reports a held key as release/press pairs; only the real release
-  // counts, so that holding Space gives one press and one click.
+  // counts, so that holding Space gives one press and one click. Qt marks
+  // most of those pairs as repeats; the rest are told apart by their equal
+  // time stamps, so a Space release waits a moment for its partner.
   if (event->isAutoRepeat()) return;
+  {
+    const QPointer<TGlyxbtn> alive(this);
+    flush_space_release();
+    if (!alive) return;
+  }
+  if (event->key() == Qt::Key_Space && space_held_ && space_release_hold_ms_ > 0) {
+    pending_space_release_.reset(static_cast<QKeyEvent*>(event->clone()));
+    space_release_timer_->start(space_release_hold_ms_);
+    return;
+  }
   run_reporting_failures([&] { handle_key_up(*event); });
 }
 
@@ -354,6 +393,12 @@ void TGlyxbtn::focusInEvent(QFocusEvent* event) {
 }
 
 void TGlyxbtn::focusOutEvent(QFocusEvent* event) {
+  {
+    // Space came up before the focus left.
+    const QPointer<TGlyxbtn> alive(this);
+    flush_space_release();
+    if (!alive) return;
+  }
   QWidget::focusOutEvent(event);
   focused_ = false;
   repaint();

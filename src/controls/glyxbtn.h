@@ -21,8 +21,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class QKeyEvent;
 class QMenu;
+class QTimer;
 
 namespace navareo {
 
@@ -112,6 +115,14 @@ class TGlyxbtn : public QWidget {
 
   QSize sizeHint() const override { return {83, 23}; }
 
+  // How long a release of Space waits for a press stamped with the same
+  // moment, which makes the pair a repeat of the held key rather than a
+  // release (X11 sends a held key's repeats as such pairs, and Qt does not
+  // always see them as repeats). 0 handles each release at once, as on
+  // platforms that mark repeats themselves.
+  int space_release_hold() const { return space_release_hold_ms_; }
+  void set_space_release_hold(int milliseconds) { space_release_hold_ms_ = milliseconds; }
+
   notify_event OnClick;
   mouse_event OnMouseDown;
   mouse_event OnMouseUp;
@@ -137,6 +148,8 @@ class TGlyxbtn : public QWidget {
   void handle_release(QMouseEvent& event);
   void handle_key_down(QKeyEvent& event);
   void handle_key_up(QKeyEvent& event);
+  // Handles the Space release that waits for its repeat press, if any.
+  void flush_space_release();
 
   bool DrawFocusrect_ = true;
   bool down_ = false;
@@ -158,6 +171,10 @@ class TGlyxbtn : public QWidget {
 
   bool focused_ = false;
   bool space_held_ = false;
+
+  int space_release_hold_ms_ = 0;
+  std::unique_ptr<QKeyEvent> pending_space_release_;
+  QTimer* space_release_timer_ = nullptr;
 };
 
 }  // namespace navareo

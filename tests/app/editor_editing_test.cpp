@@ -114,6 +114,82 @@ TEST(editor_editing, arrow_and_delete_keys_in_the_table) {
   EXPECT_EQ(w.state().area_count, 4);
 }
 
+// Only the table's own keys run its key-down step: not the keys that move the
+// focus on, not the first key of a shortcut, not what is typed into the
+// in-place name editor.
+TEST(editor_editing, keys_that_are_not_the_tables_own_leave_the_selection) {
+  struct key_case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int selected_after;
+    const char* name_after;
+  };
+  const key_case cases[] = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, 3, "r3"},
+      // Shift alone is a key of the table; the fields follow when the focus leaves.
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, 2, "r2"},
+      {"Ctrl alone", Qt::Key_Control, Qt::NoModifier, 3, "r3"},
+      {"Alt alone", Qt::Key_Alt, Qt::NoModifier, 3, "r3"},
+      {"the Open shortcut", Qt::Key_O, Qt::ControlModifier, 3, "r3"},
+      {"Shift alone", Qt::Key_Shift, Qt::NoModifier, 2, "r2"},
+      {"a letter", Qt::Key_Q, Qt::NoModifier, 2, "r2"},
+      {"Up", Qt::Key_Up, Qt::NoModifier, 2, "r2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor_fixture f;
+    TEditor& w = *f.window;
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    add_rows(w, {"r0", "r1", "r2", "r3", "r4"});
+    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, row_centre(w, 3));
+    QApplication::processEvents();
+    ASSERT_TRUE(w.ListView1->hasFocus());
+    QTest::keyClick(w.ListView1, c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(w.table().selected(), c.selected_after);
+    EXPECT_EQ(w.name_->text(), c.name_after);
+    EXPECT_EQ(w.table().count(), 5);
+  }
+}
+
+TEST(editor_editing, the_open_shortcut_runs_without_moving_the_selection) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  add_rows(w, {"r0", "r1", "r2"});
+  QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, row_centre(w, 2));
+  QApplication::processEvents();
+  QTest::keyClick(w.ListView1, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(f.dialogs.filters, std::vector<QString>{"*.cmp"});  // the dialog was asked for, and cancelled
+  EXPECT_EQ(w.table().selected(), 2);
+}
+
+TEST(editor_editing, keys_typed_into_the_in_place_editor_stay_there) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  add_rows(w, {"r0", "r1", "r2", "r3"});
+  QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, row_centre(w, 2));
+  QApplication::processEvents();
+  w.ListView1->edit(w.ListView1->model()->index(2, 0));
+  QWidget* in_place = QApplication::focusWidget();
+  ASSERT_NE(in_place, w.ListView1);
+  QTest::keyClick(in_place, Qt::Key_Z);
+  QTest::keyClick(in_place, Qt::Key_Shift);
+  QTest::keyClick(in_place, 'A', Qt::ShiftModifier);
+  QTest::keyClick(in_place, Qt::Key_Delete);
+  EXPECT_EQ(w.table().selected(), 2);
+  EXPECT_EQ(w.table().count(), 4);
+  QTest::keyClick(in_place, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(w.table().row(2)->caption, "zA");
+  EXPECT_EQ(w.table().selected(), 2);
+}
+
 TEST(editor_editing, a_name_edited_in_place_has_no_length_limit) {
   editor_fixture f;
   TEditor& w = *f.window;

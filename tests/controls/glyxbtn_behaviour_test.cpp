@@ -187,6 +187,45 @@ TEST_F(glyxbtn_behaviour, space_held_presses_once_and_clicks_once_on_release) {
   EXPECT_EQ(key_downs, 1);
 }
 
+// Under X11 some repeats of a held key come unmarked: a release and a press
+// that carry the same time stamp. They are repeats all the same.
+TEST_F(glyxbtn_behaviour, space_repeats_told_by_time_stamps_click_once) {
+  struct stamped {
+    QEvent::Type type;
+    quint64 time;
+  };
+  struct stamp_case {
+    const char* what;
+    std::vector<stamped> events;
+    int clicks;
+  };
+  const auto P = QEvent::KeyPress;
+  const auto R = QEvent::KeyRelease;
+  const stamp_case cases[] = {
+      {"held, pairs unmarked", {{P, 100}, {R, 600}, {P, 600}, {R, 640}, {P, 640}, {R, 900}}, 1},
+      {"tapped twice", {{P, 100}, {R, 200}, {P, 260}, {R, 300}}, 2},
+      {"tapped once", {{P, 100}, {R, 200}}, 1},
+  };
+  button->set_space_release_hold(40);
+  button->set_popup_(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks = 0;
+    int key_downs = 0;
+    button->OnKeyDown = [&](TGlyxbtn&, int&, Qt::KeyboardModifiers) { ++key_downs; };
+    for (const auto& e : c.events) {
+      QKeyEvent k(e.type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      k.setTimestamp(e.time);
+      QApplication::sendEvent(button, &k);
+    }
+    EXPECT_TRUE(button->down());  // the last release waits for a partner
+    QTest::qWait(150);
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(key_downs, c.clicks);
+    EXPECT_FALSE(button->down());
+  }
+}
+
 TEST_F(glyxbtn_behaviour, space_on_checkbox_toggles_down_and_keeps_it) {
   button->set_checkbox(true);
   key(QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "));

@@ -1,0 +1,114 @@
+# Shared steps of the end-to-end scripts: a private X server, the program in
+# it, and pointer and key helpers in the window's client coordinates.
+# Source it, then call start_x and start_navareo ARGS...
+# Every step fails the script with "FAIL: ..." on its own.
+
+work=$(mktemp -d)
+app="" xvfb="" win=""
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f $work/app.log ]] && cat "$work/app.log"
+  exit 1
+}
+
+require_tools() {
+  for tool in Xvfb xdotool "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+}
+
+start_x() {
+  # The server picks a free display itself and writes its number, so that
+  # scripts running side by side never share one.
+  local d=""
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    d=$(head -n 1 "$work/display" 2>/dev/null || true)
+    [[ -n $d ]] && break
+    sleep 0.1
+  done
+  [[ -n $d ]] || fail "the X server did not start"
+  export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+  for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+  xdotool getmouselocation >/dev/null 2>&1 || fail "the X server did not start"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
+
+# Number of visible top-level windows titled "Navareo" (the window and its boxes).
+navareo_windows() { xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | wc -l; }
+
+start_navareo() {
+  "$navareo" "$@" >"$work/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 200); do
+    win=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | head -n 1) && [[ -n $win ]] && break
+    kill -0 "$app" 2>/dev/null || fail "navareo ended early"
+    sleep 0.1
+  done
+  [[ -n $win ]] || fail "no window"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y of the client area
+}
+
+# The pointer to (x, y) of the window's client area.
+at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
+click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
+
+# The table's rows start below its 19-pixel header, 17 pixels each.
+row_y() { echo $((117 + 1 + 19 + 17 * $1 + 8)); }
+click_row() { click_at 60 "$(row_y "$1")"; }
+
+# Waits until a message box is up (a second window titled "Navareo").
+wait_for_box() {
+  for _ in $(seq 50); do
+    [[ $(navareo_windows) -ge 2 ]] && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  fail "no message box: $1"
+}
+# Closes the message box with Enter.
+confirm_box() { wait_for_box "$1"; xdotool key Return; sleep 0.3; }
+
+# The text of the fxt_ field replaced by $1, applied to the selected row with Enter.
+apply_fxt() {
+  click_at 267 83
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+  sleep 0.3
+}
+
+save_and_confirm() {
+  click_at 140 21
+  confirm_box "after save"
+}
+
+quit_navareo() {
+  # Without a window manager the keyboard focus follows clicks: click the label, then quit.
+  click_at 400 21
+  xdotool key ctrl+q
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the window did not close"
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# Compares navareo-cli zones of $1 with the expected CSV lines in $2 (without "\r").
+expect_zones() {
+  local actual expected
+  actual=$("$cli" zones "$1" | tr -d '\r')
+  expected=$2
+  if [[ $actual != "$expected" ]]; then
+    diff <(echo "$expected") <(echo "$actual") || true
+    fail "$3"
+  fi
+}
