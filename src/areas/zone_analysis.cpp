@@ -79,51 +79,95 @@ std::int32_t coverage::owner_at(int x, int y) const {
   return owner[static_cast<std::size_t>(y * grid_size + x)];
 }
 
+namespace {
+
+using row_bits = std::array<std::uint64_t, words_per_row>;
+
+bool any_of_bits(const row_bits& a, const row_bits& b) {
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < a.size(); ++w) any |= a[w] & b[w];
+  return any != 0;
+}
+
+// The free blocks of the grid, row by row, under a tree over the rows whose
+// every node holds the union of the free blocks of its rows. An area finds
+// the rows where it can still win blocks by going down only into nodes whose
+// union meets its columns, so an area that wins nothing costs a handful of
+// node checks, however many rows it spans.
+class free_grid {
+ public:
+  free_grid() {
+    for (auto& n : tree_) n.fill(~std::uint64_t{0});
+  }
+
+  // Calls take(y, free_bits_of_row) for each row in [y_first, y_end) whose
+  // free blocks meet columns, top row first.
+  template <class Take>
+  void visit(int y_first, int y_end, const row_bits& columns, Take&& take) {
+    visit(1, 0, grid_size, y_first, y_end, columns, take);
+  }
+
+  // After take changed row y's bits: the unions above it follow.
+  void row_changed(int y) {
+    for (std::size_t n = (static_cast<std::size_t>(grid_size) + static_cast<std::size_t>(y)) / 2; n >= 1;
+         n /= 2) {
+      row_bits both;
+      for (std::size_t w = 0; w < words_per_row; ++w) both[w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
+      // Bits only ever clear: where a union stays the same, so do all above it.
+      if (both == tree_[n]) break;
+      tree_[n] = both;
+    }
+  }
+
+ private:
+  template <class Take>
+  void visit(std::size_t node, int lo, int hi, int y_first, int y_end, const row_bits& columns, Take& take) {
+    if (hi <= y_first || lo >= y_end || !any_of_bits(tree_[node], columns)) return;
+    if (hi - lo == 1) {
+      take(lo, tree_[node]);
+      return;
+    }
+    const int mid = (lo + hi) / 2;
+    visit(2 * node, lo, mid, y_first, y_end, columns, take);
+    visit(2 * node + 1, mid, hi, y_first, y_end, columns, take);
+  }
+
+  // Node 1 is the root; the children of node n are 2n and 2n + 1; row y is
+  // the leaf grid_size + y.
+  std::array<row_bits, 2 * grid_size> tree_;
+};
+
+}  // namespace
+
 coverage build_coverage(std::span<const zone_area> areas) {
   coverage c;
   c.owner.assign(grid_blocks, -1);
   c.won.assign(areas.size(), 0);
-  // free_blocks[y][w]: bit b set while block (64 w + b, y) is still free;
-  // open_rows: bit y set while row y has a free block.
-  std::array<std::array<std::uint64_t, words_per_row>, grid_size> free_blocks;
-  for (auto& row : free_blocks) row.fill(~std::uint64_t{0});
-  std::array<std::uint64_t, grid_size / 64> open_rows;
-  open_rows.fill(~std::uint64_t{0});
-
+  free_grid grid;
   for (std::size_t i = 0; i < areas.size() && c.uncovered > 0; ++i) {
     const block_rect r = covered_blocks(areas[i]);
     if (r.empty()) continue;
-    std::array<std::uint64_t, words_per_row> mask{};
+    row_bits columns{};
     for (int w = 0; w < words_per_row; ++w) {
       const int lo = std::max(r.x_first - 64 * w, 0), hi = std::min(r.x_end - 64 * w, 64);
       if (lo >= hi) continue;
       const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
-      mask[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
+      columns[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
     }
     const auto index = static_cast<std::int32_t>(i);
     std::int32_t won = 0;
-    for (int y = r.y_first; y < r.y_end; ++y) {
-      // Jump over full rows a word of rows at a time.
-      const std::uint64_t open = open_rows[static_cast<std::size_t>(y / 64)] >> (y % 64);
-      if (open == 0) {
-        y = (y / 64 + 1) * 64 - 1;
-        continue;
+    grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
+      for (std::size_t w = 0; w < words_per_row; ++w) {
+        std::uint64_t taken = row[w] & columns[w];
+        row[w] &= ~taken;
+        // Counted while written: without a popcount instruction in the
+        // target, std::popcount is a library call per word.
+        for (; taken != 0; taken &= taken - 1, ++won)
+          c.owner[static_cast<std::size_t>(y * grid_size) + 64 * w +
+                  static_cast<std::size_t>(std::countr_zero(taken))] = index;
       }
-      y += std::countr_zero(open);
-      if (y >= r.y_end) break;
-      auto& row = free_blocks[static_cast<std::size_t>(y)];
-      std::uint64_t left_in_row = 0;
-      for (int w = 0; w < words_per_row; ++w) {
-        auto& word = row[static_cast<std::size_t>(w)];
-        std::uint64_t taken = word & mask[static_cast<std::size_t>(w)];
-        word &= ~taken;
-        left_in_row |= word;
-        won += std::popcount(taken);
-        for (; taken != 0; taken &= taken - 1)
-          c.owner[static_cast<std::size_t>(y * grid_size + 64 * w + std::countr_zero(taken))] = index;
-      }
-      if (left_in_row == 0) open_rows[static_cast<std::size_t>(y / 64)] &= ~(std::uint64_t{1} << (y % 64));
-    }
+      grid.row_changed(y);
+    });
     c.won[i] = won;
     c.uncovered -= won;
   }
@@ -249,7 +293,7 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
     std::int32_t fxt = 0;
     std::string_view first_name;
     bool conflict = false;
-    std::vector<std::size_t> members;  // area indexes
+    std::vector<std::pair<int, std::string_view>> members;  // row and name of each area that uses it
   };
   std::vector<fxt_use> uses;
   std::array<int, 256> use_of_byte;
@@ -265,7 +309,7 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
     }
     fxt_use& u = uses[static_cast<std::size_t>(slot)];
     u.conflict = u.conflict || a.name != u.first_name;
-    u.members.push_back(i);
+    u.members.emplace_back(a.row, a.name);
   }
   std::sort(uses.begin(), uses.end(), [](const fxt_use& a, const fxt_use& b) { return a.fxt < b.fxt; });
   for (fxt_use& u : uses) {
@@ -275,10 +319,11 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
     std::unordered_set<std::string_view> names;
     std::vector<std::string_view> shown;
     std::vector<int> rows;
-    for (const std::size_t i : u.members) {
-      const zone_area& a = areas[i];
-      rows.push_back(a.row);
-      if (names.insert(a.name).second && shown.size() < names_shown) shown.push_back(a.name);
+    names.reserve(u.members.size());
+    rows.reserve(u.members.size());
+    for (const auto& [row, name] : u.members) {
+      rows.push_back(row);
+      if (names.insert(name).second && shown.size() < names_shown) shown.push_back(name);
     }
     std::string message = "fxt " + std::to_string(u.fxt) + " has " + std::to_string(names.size()) + " names:";
     for (std::size_t k = 0; k < shown.size(); ++k)

@@ -79,10 +79,11 @@ struct block_run {
 };
 
 // The priority map and what follows from it. Built in table order, each area
-// taking only the blocks no earlier area has taken, row by row through a bit
-// set of the blocks still free, so a block is written once at most and a row
-// that is full is skipped whole: the cost grows with the number of areas, not
-// with the blocks they paint.
+// taking only the blocks no earlier area has taken. The free blocks are kept
+// as bits, a row at a time, under a tree over the rows that tells where any
+// free block is left in given columns: a block is written once at most, and
+// an area whose blocks are all taken costs a few checks, however large it is.
+// So the cost grows with the number of areas, not with the blocks they paint.
 struct coverage {
   std::vector<std::int32_t> owner;  // grid_blocks entries: the winning area's index, -1 none
   std::vector<std::int32_t> won;    // per area index: how many blocks it wins

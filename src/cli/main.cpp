@@ -54,11 +54,13 @@ class cli_ui : public null_ui_services {
   bool print_report_;
 };
 
-int load_only(const std::string& path, bool print_report, area_table& table) {
+// The report as a load writes it, with the load's failures; the table that a
+// load would fill is not needed here, and building it is most of a load's work.
+int print_report(const std::string& path) {
   editor_state state;
-  cli_ui ui(print_report);
+  cli_ui ui(true);
   try {
-    load_cmp(path, state, table, ui);
+    report_map_file(path, read_file(path), state, ui);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "navareo-cli: " << e.what() << '\n';
@@ -281,8 +283,7 @@ int main(int argc, char** argv) {
   static const simple_command commands[] = {
       {"report", nullptr,
        [](const std::string& path, bool) {
-         area_table table;
-         const int status = load_only(path, true, table);
+         const int status = print_report(path);
          std::cout.flush();
          return status;
        }},

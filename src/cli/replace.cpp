@@ -363,11 +363,12 @@ int run_replace(const std::vector<std::string>& args) {
 
   try {
     // The map must load, as in the window, to know its header and where its
-    // navigation data starts.
+    // navigation data starts. It is read once, and the table that a load
+    // fills is not built: it would be thrown away.
     editor_state state;
-    area_table table;
     null_ui_services quiet;
-    load_cmp(map_path, state, table, quiet);
+    const byte_buffer old_file = read_file(map_path);
+    report_map_file(map_path, old_file, state, quiet);
 
     const byte_buffer zones_text = read_file(zones_path);
     const std::string_view text(reinterpret_cast<const char*>(zones_text.data()), zones_text.size());
@@ -388,7 +389,6 @@ int run_replace(const std::vector<std::string>& args) {
     }
     cmp_header header = state.header;
     header.nav_size = static_cast<std::int32_t>(nav_data.size());
-    const byte_buffer old_file = read_file(map_path);
     replace_file_atomically(map_path,
                             rebuild_map_file(map_path, old_file, header, state.nav_start, nav_data));
   } catch (const std::exception& e) {

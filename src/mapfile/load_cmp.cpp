@@ -43,51 +43,57 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
+                     ui_services& ui) {
+  ui.clear_report();
+  for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
+  ui.append_report_line(base_name(path));
+
+  if (bytes.size() < header_size) throw std::runtime_error("Stream read error");
+  const cmp_header header = decode_header(bytes);
+  state.header = header;
+
+  if (header.version == supported_version) {
+    ui.append_report_line("file format version (must be 331) : " + std::to_string(header.version));
+  } else {
+    ui.show_message(version_warning_text);
+    ui.append_report_line("WARNING !!!");
+    ui.append_report_line("file format version is : " + std::to_string(header.version) +
+                          " instead of 331 ! file is probably not valid cmp !!!");
+  }
+  ui.append_report_line("style file : " + std::to_string(header.style_file));
+  ui.append_report_line("sample number : " + std::to_string(header.sample_number));
+  ui.append_report_line("size of route data : " + std::to_string(header.route_size));
+  ui.append_report_line("size of object data : " + std::to_string(header.object_size));
+  ui.append_report_line("size of colmuns data : " + std::to_string(header.column_size));
+  ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
+  ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
+
+  const std::int32_t start = nav_start(header);
+  state.nav_start = start;
+  const std::int64_t trailing = trailing_bytes(header, static_cast<std::int64_t>(bytes.size()));
+  ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
+  // A negative nav_size can make the count 60 in a file shorter than that:
+  // there is no trailer to read then, and the step is skipped as its
+  // failure would be.
+  if (trailing == signature_size && bytes.size() >= static_cast<std::size_t>(signature_size)) {
+    ui.append_report_line("");
+    ui.append_report_line("junction 25 signature : " +
+                          utf8_from_cp1250(signature_text(bytes.last(signature_size))));
+  }
+
+  check_navigation_span(header, static_cast<std::int64_t>(bytes.size()));
+}
+
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui) {
   {
     loading_flag flag(state);
     const byte_buffer data = read_file(path);
     state.current_file = path;
     const std::span<const std::uint8_t> bytes(data);
-
-    ui.clear_report();
-    for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
-    ui.append_report_line(base_name(path));
-
-    if (bytes.size() < header_size) throw std::runtime_error("Stream read error");
-    const cmp_header header = decode_header(bytes);
-    state.header = header;
-
-    if (header.version == supported_version) {
-      ui.append_report_line("file format version (must be 331) : " + std::to_string(header.version));
-    } else {
-      ui.show_message(version_warning_text);
-      ui.append_report_line("WARNING !!!");
-      ui.append_report_line("file format version is : " + std::to_string(header.version) +
-                            " instead of 331 ! file is probably not valid cmp !!!");
-    }
-    ui.append_report_line("style file : " + std::to_string(header.style_file));
-    ui.append_report_line("sample number : " + std::to_string(header.sample_number));
-    ui.append_report_line("size of route data : " + std::to_string(header.route_size));
-    ui.append_report_line("size of object data : " + std::to_string(header.object_size));
-    ui.append_report_line("size of colmuns data : " + std::to_string(header.column_size));
-    ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
-    ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
-
-    const std::int32_t start = nav_start(header);
-    state.nav_start = start;
-    const std::int64_t trailing = trailing_bytes(header, static_cast<std::int64_t>(bytes.size()));
-    ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
-    // A negative nav_size can make the count 60 in a file shorter than that:
-    // there is no trailer to read then, and the step is skipped as its
-    // failure would be.
-    if (trailing == signature_size && bytes.size() >= static_cast<std::size_t>(signature_size)) {
-      ui.append_report_line("");
-      ui.append_report_line("junction 25 signature : " +
-                            utf8_from_cp1250(signature_text(bytes.last(signature_size))));
-    }
-
-    check_navigation_span(header, static_cast<std::int64_t>(bytes.size()));
+    report_map_file(path, bytes, state, ui);
+    const cmp_header& header = state.header;
+    const std::int32_t start = state.nav_start;
 
     const std::int32_t count = record_count(header);
     state.area_count = count;

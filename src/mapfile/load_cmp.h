@@ -20,6 +20,14 @@ inline constexpr const char* version_warning_text =
 // `loading` is cleared either way.
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui);
 
+// The steps of a load that need no table: the file info report of the map
+// file's bytes, the header image and nav_start in state, and the check that
+// the navigation data lies inside the file (the load's failures, at the same
+// points). load_cmp runs it before it fills the table; navareo-cli report and
+// replace, which need no table, run it alone.
+void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
+                     ui_services& ui);
+
 // Throws "Stream read error" when the navigation data the header describes
 // does not lie inside a file of file_size bytes (or its size is negative).
 void check_navigation_span(const cmp_header& header, std::int64_t file_size);
