@@ -8,11 +8,9 @@ const char* const headers[] = {"name", "left", "top", "width", "height", "fxt"};
 }
 
 area_table_model::area_table_model(area_table& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {
-  table_.set_observer(this);
-}
-
-area_table_model::~area_table_model() { table_.set_observer(nullptr); }
+    : QAbstractTableModel(parent),
+      table_(table),
+      subscription_(table_.subscribe([this](const table_change& c) { table_changed(c); })) {}
 
 int area_table_model::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : table_.count();
@@ -43,26 +41,42 @@ Qt::ItemFlags area_table_model::flags(const QModelIndex& index) const {
 
 bool area_table_model::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || index.column() != 0 || !table_.row(index.row())) return false;
-  table_.set_caption(index.row(), cp1250_from_utf8_lossy(value.toString().toStdString()));
+  if (!on_caption_edited) return false;
+  on_caption_edited(index.row(), cp1250_from_utf8_lossy(value.toString().toStdString()));
   return true;
 }
 
-void area_table_model::rows_about_to_be_inserted(int first, int count) {
-  beginInsertRows({}, first, first + count - 1);
-}
-void area_table_model::rows_inserted() { endInsertRows(); }
-void area_table_model::rows_about_to_be_removed(int first, int count) {
-  beginRemoveRows({}, first, first + count - 1);
-}
-void area_table_model::rows_removed() { endRemoveRows(); }
-void area_table_model::row_changed(int index) {
-  emit dataChanged(this->index(index, 0), this->index(index, 5));
-}
-void area_table_model::selection_changed() {
-  if (on_selection_changed) on_selection_changed();
-}
-void area_table_model::redraw_suspended(bool suspended) {
-  if (on_redraw_suspended) on_redraw_suspended(suspended);
+void area_table_model::table_changed(const table_change& c) {
+  using k = table_change::kind;
+  switch (c.what) {
+    case k::inserting:
+      beginInsertRows({}, c.first, c.first + c.count - 1);
+      break;
+    case k::inserted:
+      endInsertRows();
+      break;
+    case k::removing:
+      beginRemoveRows({}, c.first, c.first + c.count - 1);
+      break;
+    case k::removed:
+      endRemoveRows();
+      break;
+    case k::row_changed:
+      emit dataChanged(index(c.first, 0), index(c.first, 5));
+      break;
+    case k::selection_changed:
+      if (on_selection_changed) on_selection_changed();
+      break;
+    case k::redraw_suspended:
+    case k::redraw_resumed:
+      if (on_redraw_suspended) on_redraw_suspended(c.what == k::redraw_suspended);
+      break;
+    case k::row_changing:
+    case k::captions_set:
+    case k::row_state_changed:
+    case k::focus_changed:
+      break;
+  }
 }
 
 }  // namespace navareo

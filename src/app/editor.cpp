@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -427,6 +428,9 @@ void TEditor::bind() {
   fields_.add_listener([this](field f) { mirror_field(f); });
 
   model_->on_selection_changed = [this] { mirror_selection(); };
+  model_->on_caption_edited = [this](int row, std::string caption) {
+    guarded([&] { editor_.ListView1Edited(row, std::move(caption)); });
+  };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
@@ -475,24 +479,20 @@ void TEditor::mirror_field(field f) {
   TKPX_edit* e = field_edit(f);
   const QString text = from_utf8(utf8_from_cp1250(fields_.text(f)));
   if (e->text() == text) return;
-  const bool was = syncing_;
-  syncing_ = true;
+  const QScopedValueRollback<bool> syncing(syncing_, true);
   if (text.size() > e->maxLength()) e->setMaxLength(static_cast<int>(text.size()));
   e->setText(text);
   fit_max_length(e, typing_limit(f));
-  syncing_ = was;
 }
 
 void TEditor::mirror_selection() {
-  const bool was = syncing_;
-  syncing_ = true;
+  const QScopedValueRollback<bool> syncing(syncing_, true);
   auto* sel = ListView1->selectionModel();
   const int row = table_.selected();
   if (row < 0)
     sel->clearSelection();
   else
     sel->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  syncing_ = was;
 }
 
 bool TEditor::table_has_focus() const {
@@ -584,7 +584,7 @@ void TEditor::FormClose() { delete_scratch_files(state_); }
 
 bool TEditor::has_unsaved_changes() const {
   // Without a map file there is nowhere to save to.
-  return !state_.current_file.empty() && table_.rows() != settled_rows_;
+  return !state_.current_file.empty() && !editor_.history().at_saved_state();
 }
 
 bool TEditor::settle_unsaved_changes() {
@@ -640,7 +640,7 @@ void TEditor::open_map(const std::string& path) {
         // A load that fails says nothing; the second attempt and the picture still follow.
       }
     }
-    settled_rows_ = table_.rows();
+    editor_.history().clear();
     Glyxbtn3Click();
   });
 }
@@ -655,9 +655,9 @@ void TEditor::Glyxbtn_loadClick() {
 void TEditor::Glyxbtn_saveClick() {
   guarded([&] {
     // The save writes the rows as they are now, even if events it lets run change them.
-    std::vector<area_row> rows = table_.rows();
+    const auto saved = editor_.history().state();
     save_navigation_data(state_, table_, *this);
-    settled_rows_ = std::move(rows);
+    editor_.history().set_saved_state(saved);
   });
 }
 

@@ -148,8 +148,6 @@ class TEditor : public QWidget, private ui_services {
   drag_state drag_;
   bool syncing_ = false;
   QElapsedTimer event_round_clock_;
-  // The rows as last loaded or saved, to tell whether closing would lose edits.
-  std::vector<area_row> settled_rows_;
   // Keys whose press ran the table's key-down step and that are still down.
   std::set<int> table_keys_down_;
 

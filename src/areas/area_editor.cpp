@@ -1,6 +1,7 @@
 #include "areas/area_editor.h"
 
 #include <exception>
+#include <utility>
 
 #include "base/parse_int.h"
 
@@ -21,8 +22,10 @@ void quietly(Fn&& fn) {
 
 area_editor::area_editor(editor_state& state, area_table& table, entry_fields& fields, ui_services& ui,
                          failure_reporter& reporter)
-    : state_(state), table_(table), fields_(fields), ui_(ui), reporter_(reporter) {
-  table_.on_change = [this] { ListView1Change(); };
+    : state_(state), table_(table), fields_(fields), ui_(ui), reporter_(reporter), history_(table) {
+  notifications_ = table_.subscribe([this](const table_change& c) {
+    if (c.notifies()) ListView1Change();
+  });
   fields_.add_listener([this](field f) {
     if (f != field::name) no_w_Change(f);
   });
@@ -32,6 +35,7 @@ void area_editor::refresh_zone_label() { ui_.set_zone_label(zone_label_text(stat
 
 void area_editor::Glyxbtn_addClick() {
   failure_reporter::silence quiet(reporter_);
+  edit_history::step step(history_);
   quietly([&] {
     const int i = table_.append_row();
     // The table-changed handler runs here, while the row has no sub-items yet;
@@ -45,6 +49,7 @@ void area_editor::Glyxbtn_addClick() {
 
 void area_editor::no_w_Keydown(int key) {
   quietly([&] {
+    edit_history::step step(history_);
     const int i = table_.selected();
     if (key != key_enter || i < 0) return;
     table_.set_caption(i, fields_.text(field::name));
@@ -75,6 +80,7 @@ void area_editor::ListView1Change() {
 
 void area_editor::Glyxbtn1Click() {
   quietly([&] {
+    edit_history::step step(history_);
     const int i = table_.selected();
     if (i >= 0) {
       table_.remove_row(i);
@@ -89,6 +95,7 @@ void area_editor::Glyxbtn1Click() {
 
 void area_editor::ListView1KeyDown(int key) {
   quietly([&] {
+    edit_history::step step(history_);
     const int i = table_.selected();
     if (i >= 0) {
       if (key == key_delete) table_.remove_row(i);
@@ -107,6 +114,7 @@ void area_editor::downClick() { move_selected(+1); }
 void area_editor::move_selected(int direction) {
   failure_reporter::silence quiet(reporter_);
   quietly([&] {
+    edit_history::step step(history_);
     const int i = table_.selected();
     if (i < 0) return;
     if (direction < 0 && i == 0) return;
@@ -125,6 +133,33 @@ void area_editor::move_selected(int direction) {
     table_.select(target);
     ui_.focus_table();
   });
+}
+
+void area_editor::ListView1Edited(int index, std::string caption) {
+  quietly([&] {
+    edit_history::step step(history_);
+    table_.set_caption(index, std::move(caption));
+  });
+}
+
+void area_editor::set_row(int index, area_row row) {
+  {
+    edit_history::step step(history_);
+    table_.replace_row(index, std::move(row));
+  }
+  ListView1Change();
+}
+
+bool area_editor::undo() {
+  if (!history_.undo()) return false;
+  ListView1Change();
+  return true;
+}
+
+bool area_editor::redo() {
+  if (!history_.redo()) return false;
+  ListView1Change();
+  return true;
 }
 
 void area_editor::no_w_Change(field f) {

@@ -1,8 +1,107 @@
 #include "areas/area_table.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace navareo {
+
+// Entries are never erased while an announcement runs (one in the middle of
+// the list would shift the others under the loop); a dropped subscription
+// only empties its entry, and the empty ones go once the outermost
+// announcement is over.
+struct table_subscription::listener_list {
+  struct entry {
+    std::size_t id;
+    table_listener fn;
+  };
+  std::vector<entry> entries;
+  std::size_t next_id = 1;
+  int announcing = 0;
+
+  void drop(std::size_t id) {
+    for (auto& e : entries)
+      if (e.id == id) e.fn = nullptr;
+    compact();
+  }
+  void compact() {
+    if (announcing > 0) return;
+    std::erase_if(entries, [](const entry& e) { return !e.fn; });
+  }
+};
+
+table_subscription& table_subscription::operator=(table_subscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    list_ = std::move(other.list_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void table_subscription::reset() {
+  if (auto list = list_.lock()) list->drop(id_);
+  list_.reset();
+  id_ = 0;
+}
+
+area_table::area_table() : listeners_(std::make_shared<table_subscription::listener_list>()) {}
+
+area_table::area_table(const area_table& other)
+    : rows_(other.rows_),
+      selected_(other.selected_),
+      focus_(other.focus_),
+      listeners_(std::make_shared<table_subscription::listener_list>()) {}
+
+area_table::area_table(area_table&& other) noexcept
+    : rows_(std::move(other.rows_)),
+      selected_(std::exchange(other.selected_, -1)),
+      focus_(std::exchange(other.focus_, -1)),
+      listeners_(std::make_shared<table_subscription::listener_list>()) {}
+
+area_table& area_table::operator=(const area_table& other) {
+  if (this != &other) {
+    rows_ = other.rows_;
+    selected_ = other.selected_;
+    focus_ = other.focus_;
+  }
+  return *this;
+}
+
+area_table& area_table::operator=(area_table&& other) noexcept {
+  if (this != &other) {
+    rows_ = std::move(other.rows_);
+    selected_ = std::exchange(other.selected_, -1);
+    focus_ = std::exchange(other.focus_, -1);
+  }
+  return *this;
+}
+
+area_table::~area_table() = default;
+
+table_subscription area_table::subscribe(table_listener listener) {
+  const std::size_t id = listeners_->next_id++;
+  listeners_->entries.push_back({id, std::move(listener)});
+  return table_subscription(listeners_, id);
+}
+
+void area_table::announce(const table_change& change) {
+  // Hold the list: a listener may drop the last subscription, or even the table.
+  const auto list = listeners_;
+  struct announcing {
+    table_subscription::listener_list& l;
+    explicit announcing(table_subscription::listener_list& list) : l(list) { ++l.announcing; }
+    ~announcing() {
+      --l.announcing;
+      l.compact();
+    }
+  } guard(*list);
+  // Listeners subscribed during this announcement hear from the next one.
+  const std::size_t n = list->entries.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // A copy: the listener may drop its own subscription while it runs.
+    if (const table_listener fn = list->entries[i].fn) fn(change);
+  }
+}
 
 const area_row* area_table::row(int index) const {
   if (index < 0 || index >= count()) return nullptr;
@@ -15,26 +114,22 @@ area_row& area_table::at(int index) {
   return rows_[static_cast<std::size_t>(index)];
 }
 
-void area_table::changed() {
-  if (on_change) on_change();
-}
-
 void area_table::select(int index) {
   if (index < 0 || index >= count()) index = -1;
   if (index == selected_) return;
   const int previous = selected_;
   selected_ = index;
-  if (observer_) observer_->selection_changed();
-  // One change per row whose state changed, as the list view reports them.
-  if (previous >= 0) changed();
-  if (index >= 0) changed();
+  announce({table_change::kind::selection_changed, index, 0, previous});
+  // One notification per row whose state changed, as the list view reports them.
+  if (previous >= 0) announce({table_change::kind::row_state_changed, previous, 1});
+  if (index >= 0) announce({table_change::kind::row_state_changed, index, 1});
 }
 
 void area_table::set_focus(int index) {
   if (index < 0 || index >= count()) index = -1;
   if (index == focus_) return;
   focus_ = index;
-  changed();
+  announce({table_change::kind::focus_changed, index, 0});
 }
 
 int area_table::append_row() {
@@ -42,21 +137,23 @@ int area_table::append_row() {
   return count() - 1;
 }
 
-void area_table::insert_row(int index) {
+void area_table::insert_row(int index) { insert_row(index, area_row{}); }
+
+void area_table::insert_row(int index, area_row row) {
   if (index < 0 || index > count())
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  if (observer_) observer_->rows_about_to_be_inserted(index, 1);
-  rows_.insert(rows_.begin() + index, area_row{});
+  announce({table_change::kind::inserting, index, 1});
+  rows_.insert(rows_.begin() + index, std::move(row));
   if (selected_ >= index) ++selected_;
   if (focus_ >= index) ++focus_;
-  if (observer_) observer_->rows_inserted();
+  announce({table_change::kind::inserted, index, 1});
 }
 
 void area_table::remove_row(int index) {
   at(index);
-  if (observer_) observer_->rows_about_to_be_removed(index, 1);
+  announce({table_change::kind::removing, index, 1});
   rows_.erase(rows_.begin() + index);
-  const bool lost_selection = selected_ == index;
+  const int previous = selected_;
   if (selected_ == index)
     selected_ = -1;
   else if (selected_ > index)
@@ -65,64 +162,77 @@ void area_table::remove_row(int index) {
     focus_ = -1;
   else if (focus_ > index)
     --focus_;
-  if (observer_) {
-    observer_->rows_removed();
-    if (lost_selection) observer_->selection_changed();
-  }
+  announce({table_change::kind::removed, index, 1});
+  if (previous == index) announce({table_change::kind::selection_changed, -1, 0, previous});
+}
+
+void area_table::replace_row(int index, area_row row) {
+  at(index);
+  announce({table_change::kind::row_changing, index, 1});
+  at(index) = std::move(row);
+  announce({table_change::kind::row_changed, index, 1});
 }
 
 void area_table::clear() {
   if (rows_.empty()) return;
-  if (observer_) observer_->rows_about_to_be_removed(0, count());
+  const int n = count();
+  announce({table_change::kind::removing, 0, n});
   rows_.clear();
-  const bool lost_selection = selected_ >= 0;
+  const int previous = selected_;
   selected_ = -1;
   focus_ = -1;
-  if (observer_) {
-    observer_->rows_removed();
-    if (lost_selection) observer_->selection_changed();
-  }
+  announce({table_change::kind::removed, 0, n});
+  if (previous >= 0) announce({table_change::kind::selection_changed, -1, 0, previous});
 }
 
 void area_table::append_rows(std::vector<area_row> rows) {
   if (rows.empty()) return;
-  if (observer_) observer_->rows_about_to_be_inserted(count(), static_cast<int>(rows.size()));
+  const int first = count();
+  const int n = static_cast<int>(rows.size());
+  announce({table_change::kind::inserting, first, n});
   if (rows_.empty()) {
     rows_ = std::move(rows);
   } else {
     rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   }
-  if (observer_) observer_->rows_inserted();
+  announce({table_change::kind::inserted, first, n});
+  announce({table_change::kind::captions_set, first, n});
 }
 
 void area_table::set_caption(int index, std::string caption) {
+  at(index);
+  announce({table_change::kind::row_changing, index, 1});
   at(index).caption = std::move(caption);
-  if (observer_) observer_->row_changed(index);
-  changed();
+  announce({table_change::kind::row_changed, index, 1});
+  announce({table_change::kind::captions_set, index, 1});
 }
 
 void area_table::append_sub_item(int index, std::string text) {
+  at(index);
+  announce({table_change::kind::row_changing, index, 1});
   at(index).sub_items.push_back(std::move(text));
-  if (observer_) observer_->row_changed(index);
+  announce({table_change::kind::row_changed, index, 1});
 }
 
 void area_table::set_sub_item(int index, int sub_item, std::string text) {
-  auto& r = at(index);
+  at(index);
   if (sub_item < 0) throw std::out_of_range("List index out of bounds (" + std::to_string(sub_item) + ")");
+  announce({table_change::kind::row_changing, index, 1});
+  auto& r = at(index);
   // Setting a sub-item past the end fills the gap with empty texts, as the
   // list view does.
   if (static_cast<std::size_t>(sub_item) >= r.sub_items.size())
     r.sub_items.resize(static_cast<std::size_t>(sub_item) + 1);
   r.sub_items[static_cast<std::size_t>(sub_item)] = std::move(text);
-  if (observer_) observer_->row_changed(index);
+  announce({table_change::kind::row_changed, index, 1});
 }
 
 void area_table::suspend_redraw() {
-  if (suspend_depth_++ == 0 && observer_) observer_->redraw_suspended(true);
+  if (suspend_depth_++ == 0) announce({table_change::kind::redraw_suspended});
 }
 
 void area_table::resume_redraw() {
-  if (suspend_depth_ > 0 && --suspend_depth_ == 0 && observer_) observer_->redraw_suspended(false);
+  if (suspend_depth_ > 0 && --suspend_depth_ == 0) announce({table_change::kind::redraw_resumed});
 }
 
 }  // namespace navareo

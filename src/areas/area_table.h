@@ -1,14 +1,18 @@
 // The ordered table of areas: rows of a caption and sub-item texts, at most one
 // selected row, and a focus row (where the arrow keys move from). The list view
-// in the window is a view of this object and never holds data of its own.
+// in the window, the map views and the undo history are views of this object
+// and never hold data of their own.
 //
-// Notifications run at once, before the changing call returns:
-//  - on_change: a row's caption was set, or a row's selected or focus state
-//    changed (the table-changed handler hangs here);
-//  - the observer: structural changes, for the view adapter.
+// Every change is announced as one typed table_change to every subscriber, at
+// once, before the changing call returns. The list view's own "row changed"
+// notification (that the table-changed handler hangs on) is the subset for
+// which table_change::notifies() is true: a caption was set, or a row's
+// selected or focus state changed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,20 +24,61 @@ struct area_row {
   friend bool operator==(const area_row&, const area_row&) = default;
 };
 
-class area_table_observer {
+struct table_change {
+  enum class kind {
+    inserting,          // rows first .. first + count - 1 are about to appear
+    inserted,           // they are there now
+    removing,           // rows first .. first + count - 1 are about to go
+    removed,            // they are gone
+    row_changing,       // row first is about to change its caption or sub-items
+    row_changed,        // row first has changed its caption or sub-items
+    captions_set,       // rows first .. first + count - 1 had their captions set
+    selection_changed,  // the selected row is now first (-1: none), was previous
+    row_state_changed,  // row first gained or lost the selected state
+    focus_changed,      // the focus row is now first (-1: none)
+    redraw_suspended,   // the views should stop drawing until redraw_resumed
+    redraw_resumed,
+  };
+  kind what;
+  int first = -1;
+  int count = 0;
+  int previous = -1;
+
+  // True for the changes that the list view reports as a changed row.
+  bool notifies() const {
+    return what == kind::captions_set || what == kind::row_state_changed || what == kind::focus_changed;
+  }
+};
+
+using table_listener = std::function<void(const table_change&)>;
+
+// Keeps a listener subscribed while it lives. It may outlive the table.
+class table_subscription {
  public:
-  virtual ~area_table_observer() = default;
-  virtual void rows_about_to_be_inserted(int first, int count) = 0;
-  virtual void rows_inserted() = 0;
-  virtual void rows_about_to_be_removed(int first, int count) = 0;
-  virtual void rows_removed() = 0;
-  virtual void row_changed(int index) = 0;
-  virtual void selection_changed() = 0;
-  virtual void redraw_suspended(bool suspended) = 0;
+  table_subscription() = default;
+  table_subscription(table_subscription&&) noexcept = default;
+  table_subscription& operator=(table_subscription&& other) noexcept;
+  ~table_subscription() { reset(); }
+  void reset();
+
+ private:
+  friend class area_table;
+  struct listener_list;
+  table_subscription(std::weak_ptr<listener_list> list, std::size_t id) : list_(std::move(list)), id_(id) {}
+  std::weak_ptr<listener_list> list_;
+  std::size_t id_ = 0;
 };
 
 class area_table {
  public:
+  area_table();
+  // Copies and moves carry the rows and the selection, never the subscribers.
+  area_table(const area_table& other);
+  area_table(area_table&& other) noexcept;
+  area_table& operator=(const area_table& other);
+  area_table& operator=(area_table&& other) noexcept;
+  ~area_table();
+
   int count() const { return static_cast<int>(rows_.size()); }
   // The row at index, or nullptr outside 0 .. count - 1.
   const area_row* row(int index) const;
@@ -49,9 +94,15 @@ class area_table {
 
   int append_row();            // a new row with an empty caption, at the end
   void insert_row(int index);  // a new row at index (0 .. count)
+  // A complete row at index (0 .. count), announced as inserted only: no
+  // caption is set on it, so it raises no change notification by itself.
+  void insert_row(int index, area_row row);
   void remove_row(int index);  // throws std::out_of_range outside the rows
+  // Replaces a whole row (captions_set is not announced, see insert_row).
+  void replace_row(int index, area_row row);
   void clear();
-  // Appends many complete rows at once (loading).
+  // Appends many complete rows at once (loading); their captions count as set,
+  // so the change notification is raised once for all of them.
   void append_rows(std::vector<area_row> rows);
 
   void set_caption(int index, std::string caption);
@@ -62,18 +113,19 @@ class area_table {
   void resume_redraw();
   bool redraw_suspended() const { return suspend_depth_ > 0; }
 
-  std::function<void()> on_change;
-  void set_observer(area_table_observer* observer) { observer_ = observer; }
+  // Listeners run in the order they subscribed. One may subscribe or drop a
+  // subscription while a change is being announced.
+  [[nodiscard]] table_subscription subscribe(table_listener listener);
 
  private:
   area_row& at(int index);
-  void changed();
+  void announce(const table_change& change);
 
   std::vector<area_row> rows_;
   int selected_ = -1;
   int focus_ = -1;
   int suspend_depth_ = 0;
-  area_table_observer* observer_ = nullptr;
+  std::shared_ptr<table_subscription::listener_list> listeners_;
 };
 
 }  // namespace navareo

@@ -112,7 +112,6 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
     // The rows arrive complete, so the table announces them once instead of
     // once per caption; the outcome (rows, area_count, label) is the same.
     table.append_rows(std::move(rows));
-    if (table.on_change && count > 0) table.on_change();
   }
   ui.repaint_overlay();
 }

@@ -4,49 +4,12 @@
 
 #include <stdexcept>
 
-#include "base/parse_int.h"
-#include "support/recording_ui.h"
+#include "area_editor_fixture.h"
 
 namespace navareo {
 namespace {
 
-using testing::recording_ui;
-
-// The editor with a fake window. The fake repaint reads every row's four
-// numbers the way the overlay does, so a half-built row makes it fail.
-struct editor_fixture {
-  editor_state state;
-  area_table table;
-  entry_fields fields;
-  recording_ui ui;
-  failure_reporter reporter;
-  std::vector<std::string> error_box;
-  area_editor editor{state, table, fields, ui, reporter};
-
-  editor_fixture() {
-    reporter.set_sink([this](const std::string& m) { error_box.push_back(m); });
-    ui.on_repaint = [this] {
-      try {
-        for (const auto& r : table.rows())
-          for (std::size_t i = 0; i < 4; ++i) parse_int(r.sub_items.at(i));
-      } catch (const std::exception& e) {
-        reporter.report(e.what());
-      }
-    };
-  }
-
-  void add_rows(std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-      fields.set_text(field::name, n);
-      editor.Glyxbtn_addClick();
-    }
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& r : table.rows()) out.push_back(r.caption);
-    return out;
-  }
-};
+using editor_fixture = testing::area_editor_fixture;
 
 TEST(area_editor, add_with_the_initial_fields) {
   editor_fixture f;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace navareo {
 namespace {
@@ -10,7 +13,7 @@ namespace {
 TEST(area_table, selection_and_focus_follow_inserts_and_removals) {
   area_table t;
   int changes = 0;
-  t.on_change = [&] { ++changes; };
+  const auto sub = t.subscribe([&](const table_change& c) { changes += c.notifies(); });
   for (int i = 0; i < 4; ++i) t.append_row();
   EXPECT_EQ(changes, 0);  // a bare row has no caption set yet
   t.select(2);
@@ -33,13 +36,57 @@ TEST(area_table, selection_and_focus_follow_inserts_and_removals) {
 TEST(area_table, caption_changes_notify_at_once) {
   area_table t;
   std::vector<std::string> seen;
-  t.on_change = [&] { seen.push_back(t.row(0)->caption); };
+  const auto sub = t.subscribe([&](const table_change& c) {
+    if (c.notifies()) seen.push_back(t.row(0)->caption);
+  });
   t.append_row();
   t.set_caption(0, "a");
   t.append_sub_item(0, "1");
   t.set_sub_item(0, 3, "4");
   EXPECT_EQ(seen, std::vector<std::string>{"a"});
   EXPECT_EQ(t.row(0)->sub_items, (std::vector<std::string>{"1", "", "", "4"}));
+}
+
+TEST(area_table, every_subscriber_hears_each_change_until_it_drops_out) {
+  area_table t;
+  std::vector<std::string> heard;
+  table_subscription second;
+  auto first = t.subscribe([&](const table_change& c) {
+    heard.push_back("first " + std::to_string(static_cast<int>(c.what)));
+    // Dropping the other subscription mid-announcement silences it at once.
+    if (c.what == table_change::kind::captions_set) second.reset();
+  });
+  second = t.subscribe(
+      [&](const table_change& c) { heard.push_back("second " + std::to_string(static_cast<int>(c.what))); });
+  t.append_row();
+  using k = table_change::kind;
+  auto n = [](k what) { return std::to_string(static_cast<int>(what)); };
+  EXPECT_EQ(heard, (std::vector<std::string>{"first " + n(k::inserting), "second " + n(k::inserting),
+                                             "first " + n(k::inserted), "second " + n(k::inserted)}));
+  heard.clear();
+  t.set_caption(0, "a");
+  EXPECT_EQ(heard, (std::vector<std::string>{"first " + n(k::row_changing), "second " + n(k::row_changing),
+                                             "first " + n(k::row_changed), "second " + n(k::row_changed),
+                                             "first " + n(k::captions_set)}));
+  // A subscription may outlive its table.
+  auto table = std::make_unique<area_table>();
+  auto late = table->subscribe([](const table_change&) {});
+  table.reset();
+  late.reset();
+}
+
+TEST(area_table, copies_carry_rows_and_selection_but_no_subscribers) {
+  area_table t;
+  int heard = 0;
+  const auto sub = t.subscribe([&](const table_change&) { ++heard; });
+  t.append_rows({{"a", {}}, {"b", {}}});
+  t.select(1);
+  heard = 0;
+  area_table copy = t;
+  copy.set_caption(0, "changed");
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(copy.selected(), 1);
+  EXPECT_EQ(t.row(0)->caption, "a");
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ TEST(load_cmp, the_overlay_is_never_drawn_while_rows_are_loading) {
   const auto path = dir.write("a.cmp", two_areas().build());
   loaded l;
   std::vector<bool> loading_at_change;
-  l.table.on_change = [&] { loading_at_change.push_back(l.state.loading); };
+  const auto sub = l.table.subscribe([&](const table_change& c) {
+    if (c.notifies()) loading_at_change.push_back(l.state.loading);
+  });
   bool loading_at_last_repaint = true;
   l.ui.on_repaint = [&] { loading_at_last_repaint = l.state.loading; };
   load(l, path);

@@ -1,0 +1,193 @@
+#include "areas/edit_history.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace navareo {
+namespace {
+
+// Sets a flag for the life of a scope and puts the old value back, also when
+// the scope ends through an exception.
+class flag_scope {
+ public:
+  flag_scope(bool& flag, bool value) : flag_(flag), old_(std::exchange(flag, value)) {}
+  ~flag_scope() { flag_ = old_; }
+  flag_scope(const flag_scope&) = delete;
+  flag_scope& operator=(const flag_scope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+// Replaying many rows into the table draws once, at the end.
+class redraw_pause {
+ public:
+  explicit redraw_pause(area_table& table) : table_(table) { table_.suspend_redraw(); }
+  ~redraw_pause() { table_.resume_redraw(); }
+  redraw_pause(const redraw_pause&) = delete;
+  redraw_pause& operator=(const redraw_pause&) = delete;
+
+ private:
+  area_table& table_;
+};
+
+}  // namespace
+
+edit_history::edit_history(area_table& table) : table_(table) {
+  subscription_ = table_.subscribe([this](const table_change& c) { on_change(c); });
+}
+
+edit_history::step::step(edit_history& history) : history_(history) {
+  if (history_.open_depth_++ == 0) history_.open();
+}
+
+edit_history::step::~step() {
+  if (--history_.open_depth_ == 0) history_.close();
+}
+
+void edit_history::open() {
+  open_ = step_record{};
+  open_.selected_before = table_.selected();
+}
+
+void edit_history::close() {
+  open_.selected_after = table_.selected();
+  std::erase_if(open_.ops,
+                [](const row_op& op) { return op.what == row_op::kind::change && op.before == op.after; });
+  if (open_.ops.empty()) return;
+  open_.id = next_id_++;
+  steps_.resize(done_);
+  steps_.push_back(std::move(open_));
+  open_ = step_record{};
+  done_ = steps_.size();
+}
+
+void edit_history::on_change(const table_change& c) {
+  if (applying_) return;
+  using k = table_change::kind;
+  const bool before = c.what == k::inserting || c.what == k::removing || c.what == k::row_changing;
+  const bool after = c.what == k::inserted || c.what == k::removed || c.what == k::row_changed;
+  if (!before && !after) return;
+  // A change outside every step scope is a step of its own.
+  if (before && open_depth_ == 0) {
+    implicit_ = true;
+    open_depth_ = 1;
+    open();
+  }
+  if (open_depth_ == 0) return;
+
+  switch (c.what) {
+    case k::inserted:
+      for (int i = 0; i < c.count; ++i)
+        open_.ops.push_back({row_op::kind::insert, c.first + i, {}, *table_.row(c.first + i)});
+      break;
+    case k::removing:
+      // Recorded last row first, so that undo puts them back in ascending
+      // order and never shifts a row it has just put back.
+      for (int i = c.count - 1; i >= 0; --i)
+        open_.ops.push_back({row_op::kind::remove, c.first + i, *table_.row(c.first + i), {}});
+      break;
+    case k::row_changing:
+      record_before(c.first);
+      break;
+    case k::row_changed:
+      record_after(c.first);
+      break;
+    default:
+      break;
+  }
+
+  if (after && implicit_ && open_depth_ == 1) {
+    implicit_ = false;
+    open_depth_ = 0;
+    close();
+  }
+}
+
+void edit_history::record_before(int index) {
+  // Further changes of a row that this step inserted or changed last only
+  // move that record's after image on.
+  if (!open_.ops.empty()) {
+    const row_op& last = open_.ops.back();
+    if (last.index == index && last.what != row_op::kind::remove) return;
+  }
+  open_.ops.push_back({row_op::kind::change, index, *table_.row(index), {}});
+}
+
+void edit_history::record_after(int index) {
+  if (open_.ops.empty() || open_.ops.back().index != index) return;
+  open_.ops.back().after = *table_.row(index);
+}
+
+bool edit_history::can_undo() const { return open_depth_ == 0 && done_ > 0; }
+bool edit_history::can_redo() const { return open_depth_ == 0 && done_ < steps_.size(); }
+
+bool edit_history::undo() {
+  if (!can_undo()) return false;
+  const step_record& s = steps_[done_ - 1];
+  {
+    flag_scope quiet(applying_, true);
+    redraw_pause pause(table_);
+    for (auto op = s.ops.rbegin(); op != s.ops.rend(); ++op) {
+      switch (op->what) {
+        case row_op::kind::insert:
+          table_.remove_row(op->index);
+          break;
+        case row_op::kind::remove:
+          table_.insert_row(op->index, op->before);
+          break;
+        case row_op::kind::change:
+          table_.replace_row(op->index, op->before);
+          break;
+      }
+    }
+  }
+  --done_;
+  table_.select(s.selected_before);
+  return true;
+}
+
+bool edit_history::redo() {
+  if (!can_redo()) return false;
+  const step_record& s = steps_[done_];
+  {
+    flag_scope quiet(applying_, true);
+    redraw_pause pause(table_);
+    for (const row_op& op : s.ops) {
+      switch (op.what) {
+        case row_op::kind::insert:
+          table_.insert_row(op.index, op.after);
+          break;
+        case row_op::kind::remove:
+          table_.remove_row(op.index);
+          break;
+        case row_op::kind::change:
+          table_.replace_row(op.index, op.after);
+          break;
+      }
+    }
+  }
+  ++done_;
+  table_.select(s.selected_after);
+  return true;
+}
+
+void edit_history::clear() {
+  steps_.clear();
+  done_ = 0;
+  base_ = next_id_++;
+  saved_ = base_;
+}
+
+edit_history::state_id edit_history::state() const { return done_ == 0 ? base_ : steps_[done_ - 1].id; }
+
+std::size_t edit_history::stored_rows() const {
+  std::size_t n = 0;
+  for (const auto& s : steps_)
+    n += s.ops.size() + std::count_if(s.ops.begin(), s.ops.end(),
+                                      [](const row_op& op) { return op.what == row_op::kind::change; });
+  return n;
+}
+
+}  // namespace navareo

@@ -1,0 +1,97 @@
+// The undo history of the area table. It listens to the table and records,
+// for each step, only the rows that changed: a row inserted (as it ended up),
+// a row removed (as it was) or a row changed (before and after), plus the
+// selection before and after the step. Undo and redo replay those records,
+// so their cost and the memory of a step follow the rows the step touched,
+// never the size of the table.
+//
+// A step is what happens while a step scope lives (the editing commands open
+// one each; nested scopes join the outermost). A change made outside any
+// scope is a step of its own, so nothing that alters the rows goes
+// unrecorded. A step that leaves every row as it was is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "areas/area_table.h"
+
+namespace navareo {
+
+class edit_history {
+ public:
+  // Subscribes to table, which must outlive the history.
+  explicit edit_history(area_table& table);
+  edit_history(const edit_history&) = delete;
+  edit_history& operator=(const edit_history&) = delete;
+
+  // While one lives, every change of the table belongs to one step.
+  class step {
+   public:
+    explicit step(edit_history& history);
+    ~step();
+    step(const step&) = delete;
+    step& operator=(const step&) = delete;
+
+   private:
+    edit_history& history_;
+  };
+
+  bool can_undo() const;
+  bool can_redo() const;
+  // Puts the rows and the selection back as they were before the last step
+  // (after it, for redo). False when there is nothing to do, or a step is
+  // being recorded right now.
+  bool undo();
+  bool redo();
+
+  // Forgets every step; the rows as they are now become the saved state.
+  void clear();
+
+  // Names the rows as they are at one moment; equal names mean equal rows
+  // as far as the history knows.
+  using state_id = std::uint64_t;
+  state_id state() const;
+  void set_saved_state(state_id id) { saved_ = id; }
+  bool at_saved_state() const { return state() == saved_; }
+
+  std::size_t step_count() const { return steps_.size(); }
+  // The row images the history holds, over all its steps.
+  std::size_t stored_rows() const;
+
+ private:
+  struct row_op {
+    enum class kind { insert, remove, change };
+    kind what;
+    int index;
+    area_row before;  // remove, change
+    area_row after;   // insert, change
+  };
+  struct step_record {
+    std::vector<row_op> ops;
+    int selected_before = -1;
+    int selected_after = -1;
+    state_id id = 0;
+  };
+
+  void on_change(const table_change& change);
+  void open();
+  void close();
+  void record_before(int index);
+  void record_after(int index);
+
+  area_table& table_;
+  std::vector<step_record> steps_;
+  std::size_t done_ = 0;  // steps_[0 .. done_) are applied
+  step_record open_;
+  int open_depth_ = 0;
+  bool implicit_ = false;  // the open step is one change made outside a scope
+  bool applying_ = false;
+  state_id next_id_ = 1;
+  state_id base_ = 0;  // the state with no step applied
+  state_id saved_ = 0;
+  table_subscription subscription_;
+};
+
+}  // namespace navareo

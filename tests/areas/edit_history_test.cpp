@@ -1,0 +1,286 @@
+#include "areas/edit_history.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include "area_editor_fixture.h"
+#include "map_builder.h"
+#include "mapfile/load_cmp.h"
+#include "mapfile/save_cmp.h"
+#include "mapview/drag.h"
+#include "support/temp_dir.h"
+
+namespace navareo {
+namespace {
+
+using editor_fixture = testing::area_editor_fixture;
+
+struct snapshot {
+  std::vector<area_row> rows;
+  int selected;
+  friend bool operator==(const snapshot&, const snapshot&) = default;
+};
+
+snapshot snap(const area_table& t) { return {t.rows(), t.selected()}; }
+
+std::array<std::string, 6> field_texts(const entry_fields& fields) {
+  std::array<std::string, 6> out;
+  for (field f : all_fields) out[static_cast<std::size_t>(f)] = fields.text(f);
+  return out;
+}
+
+// Five rows whose texts are kept as typed ("007", "$1f"), none selected, and
+// an empty history.
+void fill(editor_fixture& f) {
+  f.table.append_rows({{"r0", {"1", "2", "3", "4", "5"}},
+                       {"r1", {"007", "0", "10", "10", "1"}},
+                       {"r2", {"$1f", "3", "4", "5", "6"}},
+                       {"r3", {"9", "9", "9", "9", "9"}},
+                       {"r4", {"0", "0", "255", "255", "0"}}});
+  f.editor.history().clear();
+}
+
+void set_fields(editor_fixture& f, std::initializer_list<const char*> texts) {
+  auto t = texts.begin();
+  for (field fl : all_fields) f.fields.set_text(fl, *t++);
+}
+
+struct command_case {
+  const char* name;
+  int selected;
+  std::function<void(editor_fixture&)> run;
+};
+
+TEST(edit_history, each_command_is_one_step_that_undoes_and_redoes_exactly) {
+  const command_case cases[] = {
+      {"add", -1, [](editor_fixture& f) { f.editor.Glyxbtn_addClick(); }},
+      {"add beside a selection", 2, [](editor_fixture& f) { f.editor.Glyxbtn_addClick(); }},
+      {"apply on Enter", 1, [](editor_fixture& f) { f.editor.no_w_Keydown(key_enter); }},
+      {"delete button", 2, [](editor_fixture& f) { f.editor.Glyxbtn1Click(); }},
+      {"delete button on the last row", 4, [](editor_fixture& f) { f.editor.Glyxbtn1Click(); }},
+      {"Delete key", 3, [](editor_fixture& f) { f.editor.ListView1KeyDown(key_delete); }},
+      {"Delete key on the first row", 0, [](editor_fixture& f) { f.editor.ListView1KeyDown(key_delete); }},
+      {"move up", 2, [](editor_fixture& f) { f.editor.upClick(); }},
+      {"move down", 2, [](editor_fixture& f) { f.editor.downClick(); }},
+      {"map drag", 1,
+       [](editor_fixture& f) {
+         drag_state d;
+         drag_press(d, 10, 20);
+         set_new_area_fields(f.fields, *drag_release(d, 40, 25));
+         f.editor.Glyxbtn_addClick();
+       }},
+      {"in-place name", 1, [](editor_fixture& f) { f.editor.ListView1Edited(1, std::string(40, 'n')); }},
+      {"whole row", 3,
+       [](editor_fixture& f) {
+         f.editor.set_row(3, {"moved", {"5", "6", "7", "8", "9"}});
+       }},
+      {"rows in one group", 3,
+       [](editor_fixture& f) {
+         edit_history::step group(f.editor.history());
+         f.editor.set_row(0, {"a", {"1", "1", "1", "1", "1"}});
+         f.editor.set_row(4, {"b", {"2", "2", "2", "2", "2"}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_fixture f;
+    fill(f);
+    f.table.select(c.selected);
+    set_fields(f, {"typed", "012", "3", "4", "5", "6"});
+    const snapshot before = snap(f.table);
+    c.run(f);
+    const snapshot after = snap(f.table);
+    ASSERT_NE(after.rows, before.rows);
+    EXPECT_EQ(f.editor.history().step_count(), 1u);
+    const auto fields = field_texts(f.fields);
+
+    ASSERT_TRUE(f.editor.undo());
+    EXPECT_EQ(snap(f.table), before);
+    EXPECT_EQ(f.state.area_count, f.table.count());
+    EXPECT_EQ(f.ui.zone_label, "file : \"\" zones : " + std::to_string(f.table.count()));
+    EXPECT_EQ(field_texts(f.fields), fields);
+    EXPECT_FALSE(f.editor.undo());
+
+    ASSERT_TRUE(f.editor.redo());
+    EXPECT_EQ(snap(f.table), after);
+    EXPECT_EQ(f.state.area_count, f.table.count());
+    EXPECT_FALSE(f.editor.redo());
+    ASSERT_TRUE(f.editor.undo());
+    EXPECT_EQ(snap(f.table), before);
+    EXPECT_TRUE(f.error_box.empty());
+  }
+}
+
+TEST(edit_history, a_command_that_changes_no_row_adds_no_step) {
+  const command_case cases[] = {
+      {"Enter with nothing selected", -1, [](editor_fixture& f) { f.editor.no_w_Keydown(key_enter); }},
+      {"Enter with the row's own texts", 2,
+       [](editor_fixture& f) {
+         f.editor.ListView1Click();
+         f.editor.no_w_Keydown(key_enter);
+       }},
+      {"another key in a field", 2, [](editor_fixture& f) { f.editor.no_w_Keydown('A'); }},
+      {"delete with nothing selected", -1, [](editor_fixture& f) { f.editor.Glyxbtn1Click(); }},
+      {"Delete key with nothing selected", -1,
+       [](editor_fixture& f) { f.editor.ListView1KeyDown(key_delete); }},
+      {"Shift in the table", 3, [](editor_fixture& f) { f.editor.ListView1KeyDown(16); }},
+      {"up on the first row", 0, [](editor_fixture& f) { f.editor.upClick(); }},
+      {"down on the last row", 4, [](editor_fixture& f) { f.editor.downClick(); }},
+      {"up with nothing selected", -1, [](editor_fixture& f) { f.editor.upClick(); }},
+      {"in-place name unchanged", 1, [](editor_fixture& f) { f.editor.ListView1Edited(1, "r1"); }},
+      {"whole row unchanged", 0,
+       [](editor_fixture& f) {
+         f.editor.set_row(0, {"r0", {"1", "2", "3", "4", "5"}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_fixture f;
+    fill(f);
+    f.table.select(c.selected);
+    c.run(f);
+    EXPECT_EQ(f.editor.history().step_count(), 0u);
+    EXPECT_FALSE(f.editor.undo());
+  }
+}
+
+TEST(edit_history, a_failing_command_records_what_it_did_before_the_failure) {
+  editor_fixture f;
+  fill(f);
+  // The first caption set fails after the caption is in: add leaves a row
+  // without sub-items behind, as the command's own failure rule says.
+  bool fail = true;
+  const auto sub = f.table.subscribe([&](const table_change& c) {
+    if (c.what == table_change::kind::captions_set && std::exchange(fail, false))
+      throw std::runtime_error("broken");
+  });
+  const snapshot before = snap(f.table);
+  f.fields.set_text(field::name, "half");
+  f.editor.Glyxbtn_addClick();
+  const snapshot after = snap(f.table);
+  ASSERT_EQ(after.rows.size(), 6u);
+  EXPECT_EQ(after.rows.back(), (area_row{"half", {}}));
+  ASSERT_TRUE(f.editor.undo());
+  EXPECT_EQ(snap(f.table), before);
+  ASSERT_TRUE(f.editor.redo());
+  EXPECT_EQ(snap(f.table), after);
+}
+
+TEST(edit_history, the_saved_state_follows_undo_and_redo) {
+  editor_fixture f;
+  fill(f);
+  auto& h = f.editor.history();
+  EXPECT_TRUE(h.at_saved_state());
+  f.editor.Glyxbtn_addClick();
+  EXPECT_FALSE(h.at_saved_state());
+  f.editor.undo();
+  EXPECT_TRUE(h.at_saved_state());
+  f.editor.redo();
+  h.set_saved_state(h.state());  // saved with the new row
+  f.editor.undo();
+  EXPECT_FALSE(h.at_saved_state());
+  // A new command after an undo drops the redo steps; the saved state can
+  // no longer be reached, whatever the rows look like.
+  f.table.select(0);
+  f.editor.ListView1KeyDown(key_delete);
+  EXPECT_FALSE(h.can_redo());
+  f.editor.undo();
+  EXPECT_FALSE(h.at_saved_state());
+  // Direct changes of the table, outside every command, are steps too.
+  f.table.set_caption(0, "direct");
+  EXPECT_EQ(h.step_count(), 1u);
+  f.editor.undo();
+  EXPECT_EQ(f.table.row(0)->caption, "r0");
+}
+
+TEST(edit_history, a_step_keeps_only_the_rows_it_changed) {
+  editor_fixture f;
+  f.table.append_rows(std::vector<area_row>(10000, area_row{"area", {"1", "2", "3", "4", "5"}}));
+  f.editor.history().clear();
+  f.ui.on_repaint = nullptr;
+  f.table.select(5000);
+  for (int i = 0; i < 100; ++i) {
+    f.fields.set_text(field::left, std::to_string(i + 10));
+    f.editor.no_w_Keydown(key_enter);
+    f.editor.upClick();
+  }
+  EXPECT_EQ(f.editor.history().step_count(), 200u);
+  EXPECT_LE(f.editor.history().stored_rows(), 400u);
+}
+
+TEST(edit_history, two_hundred_random_commands_undone_save_the_loaded_file) {
+  testing::temp_dir dir;
+  // The save rewrites what follows the navigation data: a map without a
+  // trailer comes back byte for byte.
+  auto city = testing::sample_city();
+  city.trailer.clear();
+  const auto original = city.build();
+  const auto path = dir.write("city.cmp", original);
+  editor_fixture f;
+  prepare_scratch_files(f.state, f.reporter, dir.file("scratch"));
+  load_cmp(path, f.state, f.table, f.ui);
+  f.editor.history().clear();
+  const snapshot loaded = snap(f.table);
+
+  std::mt19937 random(20261216);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto number = [&] { return std::to_string(pick(300) - 20); };
+  auto select_some = [&] { f.table.select(pick(f.table.count() + 1) - 1); };
+  for (int n = 0; n < 200; ++n) {
+    select_some();
+    switch (pick(9)) {
+      case 0:
+        f.fields.set_text(field::name, "z" + std::to_string(n));
+        f.fields.set_text(field::width, number());
+        f.editor.Glyxbtn_addClick();
+        break;
+      case 1:
+        f.fields.set_text(field::left, number());
+        f.fields.set_text(field::fxt, number());
+        f.editor.no_w_Keydown(key_enter);
+        break;
+      case 2:
+        f.editor.Glyxbtn1Click();
+        break;
+      case 3:
+        f.editor.ListView1KeyDown(key_delete);
+        f.editor.ListView1KeyUp();
+        break;
+      case 4:
+        f.editor.upClick();
+        break;
+      case 5:
+        f.editor.downClick();
+        break;
+      case 6:
+        if (f.table.count() > 0) f.editor.ListView1Edited(pick(f.table.count()), std::string(pick(40), 'e'));
+        break;
+      case 7:
+        if (f.table.count() > 0)
+          f.editor.set_row(pick(f.table.count()), {"set", {number(), "1", "2", "3", "4"}});
+        break;
+      case 8:
+        f.editor.ListView1Click();
+        f.editor.ListView1KeyDown(16);
+        break;
+    }
+  }
+  ASSERT_GT(f.editor.history().step_count(), 100u);
+  const snapshot edited = snap(f.table);
+  while (f.editor.undo()) {
+  }
+  EXPECT_EQ(f.table.rows(), loaded.rows);
+  EXPECT_TRUE(f.editor.history().at_saved_state());
+  save_navigation_data(f.state, f.table, f.ui);
+  EXPECT_EQ(testing::read_bytes(path), original);
+
+  while (f.editor.redo()) {
+  }
+  EXPECT_EQ(f.table.rows(), edited.rows);
+}
+
+}  // namespace
+}  // namespace navareo
