@@ -34,6 +34,7 @@ QVariant area_table_model::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags area_table_model::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (index.column() == 0) f |= Qt::ItemIsEditable;
   return f;

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -181,6 +182,15 @@ void TEditor::build() {
   connect(save_key, &QShortcut::activated, this, [this] { Glyxbtn_saveClick(); });
   auto* quit_key = new QShortcut(QKeySequence::Quit, this);
   connect(quit_key, &QShortcut::activated, this, &QWidget::close);
+  // Spelled out rather than QKeySequence::Undo and ::Redo, which differ from
+  // desktop to desktop: both redo chords work everywhere.
+  auto* undo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  connect(undo_key, &QShortcut::activated, this, &TEditor::undo);
+  for (const QKeySequence& chord :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    auto* redo_key = new QShortcut(chord, this);
+    connect(redo_key, &QShortcut::activated, this, &TEditor::redo);
+  }
 }
 
 void TEditor::build_top_bar() {
@@ -663,6 +673,25 @@ void TEditor::Glyxbtn_saveClick() {
 
 void TEditor::Glyxbtn2Click() {
   guarded([&] { join_test_files(state_); });
+}
+
+QLineEdit* TEditor::text_field_with_focus() const {
+  // An entry field or the table's in-place name editor.
+  return qobject_cast<QLineEdit*>(window()->focusWidget());
+}
+
+void TEditor::undo() {
+  if (QLineEdit* e = text_field_with_focus())
+    e->undo();
+  else
+    guarded([&] { editor_.undo(); });
+}
+
+void TEditor::redo() {
+  if (QLineEdit* e = text_field_with_focus())
+    e->redo();
+  else
+    guarded([&] { editor_.redo(); });
 }
 
 void TEditor::Glyxbtn_addClick() { editor_.Glyxbtn_addClick(); }

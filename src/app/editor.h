@@ -25,6 +25,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabBar;
@@ -71,6 +72,12 @@ class TEditor : public QWidget, private ui_services {
   // Asks about unsaved changes; false when the user cancelled or the save failed.
   bool settle_unsaved_changes();
 
+  // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: on the text of the entry field or the
+  // in-place name editor that has the focus, else on the area table's history.
+  // Another window of the editor binds its keys to these as well.
+  void undo();
+  void redo();
+
   // Handlers, named after their control and event.
   void FormCreate();
   void FormClose();
@@ -103,6 +110,8 @@ class TEditor : public QWidget, private ui_services {
   area_table& table() { return table_; }
   entry_fields& fields() { return fields_; }
   failure_reporter& reporter() { return reporter_; }
+  // The editing commands and their undo history, for other views of the table.
+  area_editor& commands() { return editor_; }
   QColor area_colour() const;
   QColor selection_colour() const;
 
@@ -130,6 +139,7 @@ class TEditor : public QWidget, private ui_services {
   // Runs a handler; a failure goes to the standard error box.
   void guarded(const std::function<void()>& handler);
   void mirror_selection();
+  QLineEdit* text_field_with_focus() const;
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
