@@ -1,7 +1,11 @@
 // The editing commands on a large table, without a window: add, delete and
 // move a row among 10,000 (and 100,000) rows, with the table-changed handler,
-// the label and an overlay repaint request on every change.
+// the label and an overlay repaint request on every change; undo and redo of
+// those commands, and the memory that 1,000 steps keep in the history.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <functional>
 
 #include "areas/area_editor.h"
 
@@ -60,6 +64,83 @@ void move_bench(benchmark::State& s) {
   }
 }
 BENCHMARK(move_bench)->Name("area_move")->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One undo and one redo of a command per iteration, the command having run
+// once in the middle of the table.
+void undo_redo(benchmark::State& s, const std::function<void(editor_setup&)>& command) {
+  editor_setup e(static_cast<int>(s.range(0)));
+  e.editor.history().clear();
+  e.table.select(e.table.count() / 2);
+  command(e);
+  for (auto _ : s) {
+    e.editor.undo();
+    e.editor.redo();
+  }
+  s.SetItemsProcessed(2 * static_cast<std::int64_t>(s.iterations()));
+}
+BENCHMARK_CAPTURE(undo_redo, delete, [](editor_setup& e) { e.editor.Glyxbtn1Click(); })
+    ->Name("undo_redo_delete")
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(undo_redo, move, [](editor_setup& e) { e.editor.upClick(); })
+    ->Name("undo_redo_move")
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(undo_redo, add, [](editor_setup& e) { e.editor.Glyxbtn_addClick(); })
+    ->Name("undo_redo_add")
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(undo_redo, apply,
+                  [](editor_setup& e) {
+                    e.fields.set_text(field::left, "77");
+                    e.editor.no_w_Keydown(key_enter);
+                  })
+    ->Name("undo_redo_apply")
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+// 1,000 steps of mixed commands on a 100,000-row table; the counter
+// history_bytes is what forgetting them gives back to the allocator.
+void history_memory_bench(benchmark::State& s) {
+  for (auto _ : s) {
+    editor_setup e(static_cast<int>(s.range(0)));
+    e.editor.history().clear();
+    e.table.select(e.table.count() / 2);
+    for (int i = 0; i < 1000; ++i) {
+      switch (i % 5) {
+        case 0:
+          e.fields.set_text(field::left, std::to_string(i % 256));
+          e.editor.no_w_Keydown(key_enter);
+          break;
+        case 1:
+          e.editor.upClick();
+          break;
+        case 2:
+          e.editor.downClick();
+          break;
+        case 3:
+          e.editor.Glyxbtn_addClick();
+          break;
+        case 4:
+          e.editor.ListView1KeyDown(key_delete);
+          e.table.select(e.table.count() / 2);
+          break;
+      }
+    }
+    s.PauseTiming();
+    const auto steps = e.editor.history().step_count();
+    const auto held = mallinfo2().uordblks;
+    e.editor.history().clear();
+    s.counters["history_bytes"] = static_cast<double>(held - mallinfo2().uordblks);
+    s.counters["steps"] = static_cast<double>(steps);
+    s.ResumeTiming();
+  }
+}
+BENCHMARK(history_memory_bench)
+    ->Name("history_1000_steps")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
