@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdio>
 #include <map>
-#include <unordered_set>
 
 #include "base/cp1250.h"
 #include "base/parse_int.h"
@@ -312,24 +311,27 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
     u.members.emplace_back(a.row, a.name);
   }
   std::sort(uses.begin(), uses.end(), [](const fxt_use& a, const fxt_use& b) { return a.fxt < b.fxt; });
+  std::vector<std::string_view> names;  // reused: no allocation per group
   for (fxt_use& u : uses) {
     if (!u.conflict) continue;
     // The names in order of first use; a long list is cut after a few.
     constexpr std::size_t names_shown = 5;
-    std::unordered_set<std::string_view> names;
     std::vector<std::string_view> shown;
     std::vector<int> rows;
-    names.reserve(u.members.size());
+    names.clear();
     rows.reserve(u.members.size());
     for (const auto& [row, name] : u.members) {
       rows.push_back(row);
-      if (names.insert(name).second && shown.size() < names_shown) shown.push_back(name);
+      names.push_back(name);
+      if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
+        shown.push_back(name);
     }
-    std::string message = "fxt " + std::to_string(u.fxt) + " has " + std::to_string(names.size()) + " names:";
+    std::sort(names.begin(), names.end());
+    const auto distinct = static_cast<std::size_t>(std::unique(names.begin(), names.end()) - names.begin());
+    std::string message = "fxt " + std::to_string(u.fxt) + " has " + std::to_string(distinct) + " names:";
     for (std::size_t k = 0; k < shown.size(); ++k)
       message += (k == 0 ? " \"" : ", \"") + utf8_from_cp1250(shown[k]) + "\"";
-    if (names.size() > shown.size())
-      message += " and " + std::to_string(names.size() - shown.size()) + " more";
+    if (distinct > shown.size()) message += " and " + std::to_string(distinct - shown.size()) + " more";
     out.push_back(finding{severity::error, check_kind::fxt_conflict, std::move(message), std::move(rows)});
   }
 
