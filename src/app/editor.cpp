@@ -25,6 +25,7 @@
 
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
+#include "app/map_window.h"
 #include "app/pictures.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
@@ -146,7 +147,10 @@ TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
   FormCreate();
 }
 
-TEditor::~TEditor() { set_unhandled_failure_handler({}); }
+TEditor::~TEditor() {
+  map_window_.reset();
+  set_unhandled_failure_handler({});
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -191,6 +195,8 @@ void TEditor::build() {
     auto* redo_key = new QShortcut(chord, this);
     connect(redo_key, &QShortcut::activated, this, &TEditor::redo);
   }
+  auto* map_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+  connect(map_key, &QShortcut::activated, this, [this] { show_map_window(); });
 }
 
 void TEditor::build_top_bar() {
@@ -380,6 +386,7 @@ void TEditor::build_map_column(QWidget* panel) {
   PaintBox1->setGeometry(53, 5, 256, 256);
   PaintBox1->area_colour = [this] { return area_colour(); };
   PaintBox1->selection_colour = [this] { return selection_colour(); };
+  PaintBox1->setToolTip(QStringLiteral("Ctrl+M opens the large map window"));
 
   auto swatch = [&](const char* name, const QString& caption, QRect geometry, QColor colour) {
     auto* s = new QLabel(caption, panel);
@@ -554,7 +561,15 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void TEditor::repaint_overlay() {
   PaintBox1->repaint();
+  if (map_window_) map_window_->refresh();
   report_paint_failure();
+}
+
+void TEditor::show_map_window() {
+  if (!map_window_) map_window_ = std::make_unique<map_window>(*this);
+  map_window_->show();
+  map_window_->raise();
+  map_window_->activateWindow();
 }
 
 void TEditor::report_paint_failure() {
@@ -616,6 +631,7 @@ void TEditor::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (map_window_) map_window_->close();
   FormClose();
   event->accept();
 }
@@ -754,8 +770,12 @@ void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
   if (!path) return;
   guarded([&] { Image1->load_picture_file(*path); });
+  if (map_window_) map_window_->refresh();
 }
 
-void TEditor::Glyxbtn3Click() { Image1->Raw_LoadFromFile(state_.current_file); }
+void TEditor::Glyxbtn3Click() {
+  Image1->Raw_LoadFromFile(state_.current_file);
+  if (map_window_) map_window_->refresh();
+}
 
 }  // namespace navareo

@@ -39,6 +39,7 @@ class TKPX_caretmemo;
 class Traw_Image;
 class overlay_box;
 class area_table_model;
+class map_window;
 
 // The window's modal dialogs and message boxes. The window uses the real
 // ones; tests put in answers and record what was shown.
@@ -101,6 +102,10 @@ class TEditor : public QWidget, private ui_services {
   void Panel_selcolorClick();
   void Glyxbtn_bitmapClick();
   void Glyxbtn3Click();
+
+  // The large map window, created on first use; Ctrl+M.
+  void show_map_window();
+  map_window* map_view() const { return map_window_.get(); }
 
   // The standard error box: every failure that no handler ends comes here.
   void show_failure(const std::string& message);
@@ -204,6 +209,7 @@ class TEditor : public QWidget, private ui_services {
 
  private:
   area_table_model* model_ = nullptr;
+  std::unique_ptr<map_window> map_window_;
 };
 
 }  // namespace navareo

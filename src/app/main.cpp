@@ -15,10 +15,11 @@
 namespace {
 
 const char* const usage_text =
-    "usage: navareo [FILE]\n"
+    "usage: navareo [--map] [FILE]\n"
     "\n"
     "Opens the editor; with FILE, opens that map file (*.cmp) as the Open button does.\n"
     "\n"
+    "  --map      also open the large map window (Ctrl+M in the editor)\n"
     "  --help     show this help\n"
     "  --version  show the version\n";
 
@@ -34,6 +35,7 @@ bool has_display() {
 
 int main(int argc, char** argv) {
   std::string file;
+  bool map = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::puts("navareo " NAVAREO_VERSION);
       return 0;
+    }
+    if (arg == "--map") {
+      map = true;
+      continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "navareo: unknown option %s\nTry 'navareo --help'.\n", arg.c_str());
@@ -68,5 +74,6 @@ int main(int argc, char** argv) {
   window.show();
   if (!file.empty())
     window.open_map(QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath().toStdString());
+  if (map) window.show_map_window();
   return QApplication::exec();
 }

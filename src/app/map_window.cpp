@@ -1,0 +1,667 @@
+#include "app/map_window.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <unordered_map>
+
+#include "app/editor.h"
+#include "app/pictures.h"
+#include "base/cp1250.h"
+#include "mapview/traw_image.h"
+
+namespace navareo {
+namespace {
+
+QString name_of(const area_row& row) { return QString::fromStdString(utf8_from_cp1250(row.caption)); }
+
+std::int32_t to_int32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+QRect to_qrect(const screen_rect& s) {
+  return QRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h));
+}
+
+// An area's blocks on the grid, cut at its edge; nothing when none is left.
+std::optional<block_range> on_grid(const rect_values& r) {
+  const block_range b{std::clamp<std::int64_t>(r.left, 0, map_blocks),
+                      std::clamp<std::int64_t>(r.top, 0, map_blocks),
+                      std::clamp<std::int64_t>(r.left + r.width, 0, map_blocks),
+                      std::clamp<std::int64_t>(r.top + r.height, 0, map_blocks)};
+  if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
+  return b;
+}
+
+QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- window
+
+map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(editor) {
+  setObjectName(QStringLiteral("map_window"));
+  setWindowTitle(QStringLiteral("Navareo \u2014 map"));
+  setWindowIcon(program_icon());
+  resize(900, 700);
+
+  canvas_ = new map_canvas(editor, *this);
+  canvas_->setObjectName(QStringLiteral("map_canvas"));
+
+  auto* side = new QWidget(this);
+  auto* side_layout = new QVBoxLayout(side);
+  side_layout->setContentsMargins(4, 4, 4, 4);
+  auto* title = new QLabel(QStringLiteral("Areas under the pointer"), side);
+  hover_list_ = new QListWidget(side);
+  hover_list_->setObjectName(QStringLiteral("hover_list"));
+  hover_list_->setFocusPolicy(Qt::NoFocus);
+  hover_list_->setSelectionMode(QAbstractItemView::NoSelection);
+  auto* hint = new QLabel(QStringLiteral("first area has priority\nAlt+click: next area\nC: coverage"), side);
+  hint->setEnabled(false);
+  side_layout->addWidget(title);
+  side_layout->addWidget(hover_list_, 1);
+  side_layout->addWidget(hint);
+  side->setFixedWidth(220);
+
+  auto* status = new QStatusBar(this);
+  status->setSizeGripEnabled(true);
+  block_label_ = new QLabel(status);
+  zoom_label_ = new QLabel(status);
+  coverage_label_ = new QLabel(status);
+  status->addWidget(block_label_, 1);
+  status->addWidget(zoom_label_);
+  status->addPermanentWidget(coverage_label_);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(canvas_, 1);
+  middle->addWidget(side);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addLayout(middle, 1);
+  outer->addWidget(status);
+
+  auto key = [this](const QKeySequence& seq, auto fn) {
+    auto* s = new QShortcut(seq, this);
+    connect(s, &QShortcut::activated, this, fn);
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Plus),
+      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, 1)); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Equal),
+      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, 1)); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Minus),
+      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, -1)); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { canvas_->fit(); });
+  key(QKeySequence(Qt::Key_C), [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
+    editor_.raise();
+    editor_.activateWindow();
+  });
+
+  canvas_->setFocus();
+  show_hover(std::nullopt);
+  update_status();
+}
+
+void map_window::refresh() {
+  canvas_->invalidate();
+  update_status();
+}
+
+void map_window::update_status() {
+  zoom_label_->setText(QStringLiteral("zoom %1\u00d7").arg(canvas_->view().zoom));
+  if (editor_.state().loading) return;
+  const std::int64_t uncovered = canvas_->uncovered_blocks();
+  const double covered =
+      100.0 * static_cast<double>(map_blocks * map_blocks - uncovered) / (map_blocks * map_blocks);
+  coverage_label_->setText(
+      QStringLiteral("coverage %1 % (%2 blocks in no area)").arg(covered, 0, 'f', 1).arg(uncovered));
+}
+
+void map_window::show_hover(std::optional<block_point> block) {
+  hover_list_->clear();
+  if (!block) {
+    block_label_->setText(QStringLiteral("block -"));
+    return;
+  }
+  block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
+  if (editor_.state().loading) return;
+  const auto under = areas_under(canvas_->areas(), *block);
+  const auto& won = canvas_->blocks_won();
+  bool first = true;
+  for (int row : under) {
+    const area_row* r = editor_.table().row(row);
+    if (!r) continue;
+    QString text = row_label(row) + QStringLiteral("  ") + name_of(*r);
+    if (first) text += QStringLiteral("  \u2014 has priority");
+    if (won[static_cast<std::size_t>(row)] == 0) text += QStringLiteral("  (hidden)");
+    auto* item = new QListWidgetItem(text, hover_list_);
+    if (first) {
+      QFont f = item->font();
+      f.setBold(true);
+      item->setFont(f);
+    }
+    first = false;
+  }
+}
+
+// ---------------------------------------------------------------- canvas
+
+map_canvas::map_canvas(TEditor& editor, map_window& window)
+    : QAbstractScrollArea(&window), editor_(editor), window_(window) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void map_canvas::guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    editor_.reporter().report(e.what());
+  }
+}
+
+void map_canvas::invalidate() {
+  dirty_ = true;
+  viewport()->update();
+}
+
+const std::vector<std::optional<rect_values>>& map_canvas::areas() {
+  if (dirty_) {
+    areas_ = table_values(editor_.table());
+    owners_ = block_owners(areas_);
+    won_.assign(areas_.size(), 0);
+    uncovered_ = 0;
+    coverage_mask_ = QImage(map_blocks, map_blocks, QImage::Format_ARGB32_Premultiplied);
+    coverage_mask_.fill(Qt::transparent);
+    const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
+    for (int y = 0; y < map_blocks; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(y));
+      for (int x = 0; x < map_blocks; ++x) {
+        const std::int32_t o = owners_[static_cast<std::size_t>(y * map_blocks + x)];
+        if (o >= 0) {
+          ++won_[static_cast<std::size_t>(o)];
+        } else {
+          ++uncovered_;
+          line[x] = mark;
+        }
+      }
+    }
+    dirty_ = false;
+  }
+  return areas_;
+}
+
+const std::vector<std::int32_t>& map_canvas::owners() {
+  areas();
+  return owners_;
+}
+
+const std::vector<std::int64_t>& map_canvas::blocks_won() {
+  areas();
+  return won_;
+}
+
+std::int64_t map_canvas::uncovered_blocks() {
+  areas();
+  return uncovered_;
+}
+
+QPoint map_canvas::block_centre(int x, int y) const {
+  const screen_rect s = blocks_on_screen(view_, x, y, x + 1, y + 1);
+  return QPoint(static_cast<int>(s.x + s.w / 2), static_cast<int>(s.y + s.h / 2));
+}
+
+void map_canvas::set_coverage_shown(bool on) {
+  coverage_ = on;
+  viewport()->update();
+}
+
+void map_canvas::sync_scroll_bars() {
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+  clamp_scroll(view_);
+  const std::int64_t sx = view_.scroll_x, sy = view_.scroll_y;
+  horizontalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_x()));
+  horizontalScrollBar()->setPageStep(view_.width);
+  horizontalScrollBar()->setSingleStep(view_.zoom * 4);
+  verticalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_y()));
+  verticalScrollBar()->setPageStep(view_.height);
+  verticalScrollBar()->setSingleStep(view_.zoom * 4);
+  horizontalScrollBar()->setValue(static_cast<int>(sx));
+  verticalScrollBar()->setValue(static_cast<int>(sy));
+  view_.scroll_x = sx;
+  view_.scroll_y = sy;
+  viewport()->update();
+  window_.update_status();
+}
+
+void map_canvas::set_zoom_at(int zoom, QPoint p) {
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+  zoom_at(view_, zoom, p.x(), p.y());
+  sync_scroll_bars();
+}
+
+void map_canvas::set_zoom(int zoom) { set_zoom_at(zoom, viewport()->rect().center()); }
+
+void map_canvas::fit() {
+  view_.zoom = fit_zoom(viewport()->width(), viewport()->height());
+  view_.scroll_x = view_.scroll_y = 0;
+  sync_scroll_bars();
+}
+
+void map_canvas::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (!fitted_once_ && viewport()->width() > 0 && isVisible()) {
+    fitted_once_ = true;
+    fit();
+    return;
+  }
+  sync_scroll_bars();
+}
+
+void map_canvas::scrollContentsBy(int, int) {
+  view_.scroll_x = horizontalScrollBar()->value();
+  view_.scroll_y = verticalScrollBar()->value();
+  viewport()->update();
+}
+
+QRect map_canvas::screen_of(const rect_values& r) const {
+  const auto b = on_grid(r);
+  if (!b) {
+    // An area of no size: a point where it starts.
+    const screen_rect s = blocks_on_screen(view_, r.left, r.top, r.left + 1, r.top + 1);
+    return QRect(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1);
+  }
+  return to_qrect(blocks_on_screen(view_, b->x1, b->y1, b->x2, b->y2));
+}
+
+void map_canvas::paintEvent(QPaintEvent* event) {
+  QPainter p(viewport());
+  const QRect clip = event->rect();
+  p.fillRect(clip, QColor(48, 48, 48));
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+
+  // The blocks under the part to paint.
+  const block_point a = block_at(view_, clip.left(), clip.top());
+  const block_point b = block_at(view_, clip.right(), clip.bottom());
+  const std::int64_t bx1 = std::clamp<std::int64_t>(a.x, 0, map_blocks);
+  const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, map_blocks);
+  const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, map_blocks);
+  const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, map_blocks);
+  if (bx1 >= bx2 || by1 >= by2) return;
+
+  // The picture, one pixel a block, nearest neighbour.
+  const QImage& picture = editor_.Image1->picture();
+  const std::int64_t px2 = std::min<std::int64_t>(bx2, picture.width());
+  const std::int64_t py2 = std::min<std::int64_t>(by2, picture.height());
+  if (bx1 < px2 && by1 < py2)
+    p.drawImage(to_qrect(blocks_on_screen(view_, bx1, by1, px2, py2)), picture,
+                QRect(static_cast<int>(bx1), static_cast<int>(by1), static_cast<int>(px2 - bx1),
+                      static_cast<int>(py2 - by1)));
+
+  const bool loading = editor_.state().loading;
+  if (coverage_ && !loading) {
+    areas();
+    p.drawImage(to_qrect(blocks_on_screen(view_, bx1, by1, bx2, by2)), coverage_mask_,
+                QRect(static_cast<int>(bx1), static_cast<int>(by1), static_cast<int>(bx2 - bx1),
+                      static_cast<int>(by2 - by1)));
+  }
+
+  if (view_.zoom >= grid_min_zoom) {
+    p.setPen(QColor(0, 0, 0, 70));
+    const screen_rect all = blocks_on_screen(view_, bx1, by1, bx2, by2);
+    for (std::int64_t x = bx1; x <= bx2; ++x) {
+      const int sx = static_cast<int>(view_.origin_x() + x * view_.zoom);
+      p.drawLine(sx, static_cast<int>(all.y), sx, static_cast<int>(all.y + all.h));
+    }
+    for (std::int64_t y = by1; y <= by2; ++y) {
+      const int sy = static_cast<int>(view_.origin_y() + y * view_.zoom);
+      p.drawLine(static_cast<int>(all.x), sy, static_cast<int>(all.x + all.w), sy);
+    }
+  }
+  if (loading) return;
+
+  const QColor area_colour = editor_.area_colour();
+  const QColor selection_colour = editor_.selection_colour();
+  const auto& values = areas();
+  const area_table& table = editor_.table();
+  const QFontMetrics metrics(font());
+  const int text_height = metrics.height();
+  QPen dashed(area_colour, 1, Qt::DashLine);
+  // Names that start at the same place go one below the other.
+  std::unordered_map<std::int64_t, int> names_at;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    const auto g = on_grid(*values[i]);
+    if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
+    const QRect s = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2));
+    if (won_[i] == 0) {
+      p.setPen(dashed);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(s.adjusted(0, 0, -1, -1));
+    } else {
+      p.fillRect(s.x(), s.y(), s.width(), 1, area_colour);
+      p.fillRect(s.x(), s.y() + s.height() - 1, s.width(), 1, area_colour);
+      p.fillRect(s.x(), s.y(), 1, s.height(), area_colour);
+      p.fillRect(s.x() + s.width() - 1, s.y(), 1, s.height(), area_colour);
+    }
+    // The name, inside the area when there is room for a line of it.
+    if (s.width() >= 24 && s.height() >= text_height + 4) {
+      const std::int64_t anchor = (std::int64_t{s.x()} << 32) ^ static_cast<std::uint32_t>(s.y());
+      const int line = names_at[anchor]++;
+      const QRect inside = s.adjusted(3, 2 + line * text_height, -3, -2);
+      if (inside.height() < text_height || !inside.intersects(clip)) continue;
+      const QString name = name_of(*table.row(static_cast<int>(i)));
+      const QString shown = metrics.elidedText(name, Qt::ElideRight, inside.width());
+      if (shown.isEmpty()) continue;
+      p.setPen(Qt::black);
+      p.drawText(inside.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, shown);
+      p.setPen(area_colour);
+      p.drawText(inside, Qt::AlignLeft | Qt::AlignTop, shown);
+    }
+  }
+
+  // The selected area (or where a drag would put it), its grips on top.
+  const int selected = table.selected();
+  std::optional<rect_values> sel;
+  if (preview_)
+    sel = preview_;
+  else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
+    sel = values[static_cast<std::size_t>(selected)];
+  if (sel) {
+    const QRect s = screen_of(*sel);
+    p.setPen(QPen(selection_colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(s.adjusted(1, 1, -1, -1));
+    if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
+      const int h = 3;
+      const QPoint points[] = {s.topLeft(),
+                               s.topRight(),
+                               s.bottomLeft(),
+                               s.bottomRight(),
+                               {s.center().x(), s.top()},
+                               {s.center().x(), s.bottom()},
+                               {s.left(), s.center().y()},
+                               {s.right(), s.center().y()}};
+      for (const QPoint& pt : points)
+        p.fillRect(QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1), selection_colour);
+    }
+  }
+  if (band_) {
+    const std::int64_t x1 = std::min(band_->x1, band_->x2), x2 = std::max(band_->x1, band_->x2);
+    const std::int64_t y1 = std::min(band_->y1, band_->y2), y2 = std::max(band_->y1, band_->y2);
+    if (x2 > x1 && y2 > y1) {
+      p.setPen(QPen(selection_colour, 1, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(to_qrect(blocks_on_screen(view_, x1, y1, x2, y2)).adjusted(0, 0, -1, -1));
+    }
+  }
+}
+
+void map_canvas::update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b) {
+  // The grips and the 2-pixel outline reach a few pixels beyond the area.
+  constexpr int margin = 6;
+  QRegion region;
+  if (a) region += screen_of(*a).adjusted(-margin, -margin, margin, margin);
+  if (b) region += screen_of(*b).adjusted(-margin, -margin, margin, margin);
+  viewport()->update(region);
+}
+
+void map_canvas::select_row(int row) {
+  area_table& table = editor_.table();
+  if (row == table.selected()) return;
+  // As a click on the row does: select it, then load the entry fields.
+  table.select(row);
+  table.set_focus(row);
+  editor_.ListView1Click();
+}
+
+void map_canvas::apply_values(int row, const rect_values& values) {
+  area_table& table = editor_.table();
+  const area_row* r = table.row(row);
+  if (!r) return;
+  const std::vector<std::string> texts = decimal_texts(values);
+  if (r->sub_items.size() >= 4 && std::equal(texts.begin(), texts.end(), r->sub_items.begin())) return;
+  for (int s = 0; s < 4; ++s) table.set_sub_item(row, s, texts[static_cast<std::size_t>(s)]);
+  editor_.ListView1Change();
+  if (row == table.selected()) editor_.ListView1Click();
+}
+
+std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
+  const block_point b = block_at(view_, pos.x(), pos.y());
+  if (gesture_ == gesture_kind::move)
+    return moved(gesture_start_values_, b.x - gesture_start_block_.x, b.y - gesture_start_block_.y);
+  if (gesture_ == gesture_kind::resize) return resized(gesture_start_values_, grip_, b);
+  return std::nullopt;
+}
+
+void map_canvas::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  window()->activateWindow();
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && space_held_)) {
+    panning_ = true;
+    pan_from_ = pos;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (event->button() != Qt::LeftButton || editor_.state().loading) return;
+  guarded([&] {
+    const press_outcome o =
+        map_press(view_, areas(), editor_.table().selected(), pos.x(), pos.y(),
+                  event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
+    if (o.select >= 0) select_row(o.select);
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    gesture_ = o.kind;
+    grip_ = o.g;
+    if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
+      gesture_row_ = editor_.table().selected();
+      const auto& vals = areas();
+      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)]) {
+        gesture_ = gesture_kind::none;
+        return;
+      }
+      gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
+      gesture_start_block_ = b;
+    } else if (o.kind == gesture_kind::create) {
+      drag_press(create_, to_int32(b.x), to_int32(b.y));
+      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
+      viewport()->update();
+    }
+  });
+}
+
+void map_canvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (panning_) {
+    const QPoint d = pos - pan_from_;
+    pan_from_ = pos;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+    return;
+  }
+  hover_at(pos);
+  if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
+    const auto next = gesture_values(pos);
+    if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
+      const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
+      preview_ = next;
+      update_area(before, next);
+    }
+  } else if (gesture_ == gesture_kind::create) {
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
+    if (view.rubber_band && view.rubber_band != band_) {
+      band_ = view.rubber_band;
+      viewport()->update();
+    }
+  }
+}
+
+void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (panning_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+    panning_ = false;
+    viewport()->setCursor(space_held_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  finish_gesture(pos);
+}
+
+void map_canvas::finish_gesture(QPoint pos) {
+  const gesture_kind kind = gesture_;
+  const auto values = gesture_values(pos);
+  gesture_ = gesture_kind::none;
+  const auto before = preview_;
+  preview_.reset();
+  if (kind == gesture_kind::move || kind == gesture_kind::resize) {
+    update_area(before, values);
+    // A press without a move changes nothing.
+    if (values && *values != gesture_start_values_) guarded([&] { apply_values(gesture_row_, *values); });
+  } else if (kind == gesture_kind::create) {
+    band_.reset();
+    viewport()->update();
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
+    const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
+    // A click that never left its block draws nothing.
+    if (!texts || !moved_off) return;
+    try {
+      set_new_area_fields(editor_.fields(), *texts);
+      editor_.Glyxbtn_addClick();
+    } catch (const std::exception&) {
+      // The drag ends its own failures silently, as the map column's does.
+    }
+  }
+}
+
+void map_canvas::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  if (notches == 0) return;
+  set_zoom_at(zoom_step(view_.zoom, notches), event->position().toPoint());
+  hover_at(event->position().toPoint());
+  event->accept();
+}
+
+void map_canvas::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) {
+    if (!event->isAutoRepeat()) {
+      space_held_ = true;
+      viewport()->setCursor(Qt::OpenHandCursor);
+    }
+    return;
+  }
+  std::optional<arrow> a;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      a = arrow::left;
+      break;
+    case Qt::Key_Right:
+      a = arrow::right;
+      break;
+    case Qt::Key_Up:
+      a = arrow::up;
+      break;
+    case Qt::Key_Down:
+      a = arrow::down;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  if (editor_.state().loading || gesture_ != gesture_kind::none) return;
+  guarded([&] {
+    const int row = editor_.table().selected();
+    const auto& vals = areas();
+    if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
+      return;
+    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
+    const rect_values& now = *vals[static_cast<std::size_t>(row)];
+    const rect_values next =
+        event->modifiers() & Qt::AltModifier ? grown(now, *a, step) : nudged(now, *a, step);
+    apply_values(row, next);
+  });
+}
+
+void map_canvas::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    space_held_ = false;
+    if (!panning_) viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void map_canvas::leaveEvent(QEvent* event) {
+  hover_block_.reset();
+  window_.show_hover(std::nullopt);
+  QAbstractScrollArea::leaveEvent(event);
+}
+
+void map_canvas::hover_at(QPoint pos) {
+  const block_point b = block_at(view_, pos.x(), pos.y());
+  std::optional<block_point> inside;
+  if (b.x >= 0 && b.y >= 0 && b.x < map_blocks && b.y < map_blocks) inside = b;
+  if (inside == hover_block_) return;
+  hover_block_ = inside;
+  window_.show_hover(inside);
+}
+
+bool map_canvas::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const block_point b = block_at(view_, help->pos().x(), help->pos().y());
+    const auto under = editor_.state().loading ? std::vector<int>{} : areas_under(areas(), b);
+    if (under.empty()) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    const int row = under.front();
+    const area_row& r = *editor_.table().row(row);
+    const rect_values& v = *areas_[static_cast<std::size_t>(row)];
+    const std::string fxt = r.sub_items.size() > 4 ? r.sub_items[4] : std::string();
+    const QString text =
+        row_label(row) + QStringLiteral(": ") + name_of(r) +
+        QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
+            .arg(v.left)
+            .arg(v.top)
+            .arg(v.width)
+            .arg(v.height)
+            .arg(QString::fromStdString(fxt)) +
+        QStringLiteral("\n") +
+        QString::fromStdString(utf8_from_cp1250(fxt_key(editor_.state().header.style_file, fxt, r.caption)));
+    QToolTip::showText(help->globalPos(), text, viewport());
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace navareo

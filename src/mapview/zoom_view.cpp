@@ -1,0 +1,284 @@
+#include "mapview/zoom_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/parse_int.h"
+
+namespace navareo {
+namespace {
+
+constexpr std::array<int, 10> zoom_levels = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+std::int64_t clamp_value(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 255); }
+
+}  // namespace
+
+std::int64_t zoom_view::max_scroll_x() const { return std::max<std::int64_t>(0, content_size() - width); }
+std::int64_t zoom_view::max_scroll_y() const { return std::max<std::int64_t>(0, content_size() - height); }
+
+std::int64_t zoom_view::origin_x() const {
+  if (content_size() <= width) return (width - content_size()) / 2;
+  return -scroll_x;
+}
+
+std::int64_t zoom_view::origin_y() const {
+  if (content_size() <= height) return (height - content_size()) / 2;
+  return -scroll_y;
+}
+
+void clamp_scroll(zoom_view& view) {
+  view.scroll_x = std::clamp<std::int64_t>(view.scroll_x, 0, view.max_scroll_x());
+  view.scroll_y = std::clamp<std::int64_t>(view.scroll_y, 0, view.max_scroll_y());
+}
+
+block_point block_at(const zoom_view& view, std::int64_t px, std::int64_t py) {
+  return {floor_div(px - view.origin_x(), view.zoom), floor_div(py - view.origin_y(), view.zoom)};
+}
+
+screen_rect blocks_on_screen(const zoom_view& view, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                             std::int64_t y2) {
+  return {view.origin_x() + x1 * view.zoom, view.origin_y() + y1 * view.zoom, (x2 - x1) * view.zoom,
+          (y2 - y1) * view.zoom};
+}
+
+block_range visible_blocks(const zoom_view& view) {
+  const block_point a = block_at(view, 0, 0);
+  const block_point b = block_at(view, view.width - 1, view.height - 1);
+  return {std::clamp<std::int64_t>(a.x, 0, map_blocks), std::clamp<std::int64_t>(a.y, 0, map_blocks),
+          std::clamp<std::int64_t>(b.x + 1, 0, map_blocks), std::clamp<std::int64_t>(b.y + 1, 0, map_blocks)};
+}
+
+int zoom_step(int zoom, int steps) {
+  // A zoom between two levels (a fitted one) counts as the level below it.
+  int i = 0;
+  while (i + 1 < static_cast<int>(zoom_levels.size()) && zoom_levels[static_cast<std::size_t>(i + 1)] <= zoom)
+    ++i;
+  if (steps < 0 && zoom_levels[static_cast<std::size_t>(i)] < zoom) ++i;
+  i = std::clamp(i + steps, 0, static_cast<int>(zoom_levels.size()) - 1);
+  return zoom_levels[static_cast<std::size_t>(i)];
+}
+
+int fit_zoom(int width, int height) {
+  const int fit = std::min(width, height) / map_blocks;
+  return std::clamp(fit, zoom_min, zoom_max);
+}
+
+void zoom_at(zoom_view& view, int zoom, std::int64_t px, std::int64_t py) {
+  zoom = std::clamp(zoom, zoom_min, zoom_max);
+  // The content point under the pointer, in 1/zoom blocks, before the change.
+  const std::int64_t cx = px - view.origin_x(), cy = py - view.origin_y();
+  const int old = view.zoom;
+  view.zoom = zoom;
+  view.scroll_x = cx * zoom / old - px;
+  view.scroll_y = cy * zoom / old - py;
+  clamp_scroll(view);
+}
+
+std::optional<rect_values> row_values(const area_row& row) {
+  if (row.sub_items.size() < 4) return std::nullopt;
+  std::int64_t v[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto parsed = try_parse_int(row.sub_items[i]);
+    if (!parsed) return std::nullopt;
+    v[i] = *parsed;
+  }
+  return rect_values{v[0], v[1], v[2], v[3]};
+}
+
+std::vector<std::optional<rect_values>> table_values(const area_table& table) {
+  std::vector<std::optional<rect_values>> out;
+  out.reserve(table.rows().size());
+  for (const area_row& row : table.rows()) out.push_back(row_values(row));
+  return out;
+}
+
+bool covers(const rect_values& r, std::int64_t x, std::int64_t y) {
+  return x >= 0 && y >= 0 && x < map_blocks && y < map_blocks && x >= r.left && x < r.left + r.width &&
+         y >= r.top && y < r.top + r.height;
+}
+
+std::vector<int> areas_under(const std::vector<std::optional<rect_values>>& areas, block_point block) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    if (areas[i] && covers(*areas[i], block.x, block.y)) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+grip grip_at(const zoom_view& view, const rect_values& r, std::int64_t px, std::int64_t py) {
+  // The part of the area on the grid, as its outline shows it.
+  const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, map_blocks);
+  const std::int64_t y1 = std::clamp<std::int64_t>(r.top, 0, map_blocks);
+  const std::int64_t x2 = std::clamp<std::int64_t>(r.left + r.width, x1, map_blocks);
+  const std::int64_t y2 = std::clamp<std::int64_t>(r.top + r.height, y1, map_blocks);
+  const screen_rect s = blocks_on_screen(view, x1, y1, x2, y2);
+  if (px < s.x - grip_reach || px > s.x + s.w + grip_reach || py < s.y - grip_reach ||
+      py > s.y + s.h + grip_reach)
+    return grip::none;
+  // Edges only where the area is large enough on the screen to leave an inside.
+  constexpr int min_size = 4 * grip_reach;
+  enum { no, low, high } hx = no, vy = no;
+  if (s.w >= min_size) {
+    const std::int64_t dl = std::abs(px - s.x), dr = std::abs(px - (s.x + s.w));
+    if (dl <= grip_reach || dr <= grip_reach) hx = dl < dr ? low : high;
+  }
+  if (s.h >= min_size) {
+    const std::int64_t dt = std::abs(py - s.y), db = std::abs(py - (s.y + s.h));
+    if (dt <= grip_reach || db <= grip_reach) vy = dt < db ? low : high;
+  }
+  if (hx == low && vy == low) return grip::top_left;
+  if (hx == high && vy == low) return grip::top_right;
+  if (hx == low && vy == high) return grip::bottom_left;
+  if (hx == high && vy == high) return grip::bottom_right;
+  if (hx == low) return grip::left;
+  if (hx == high) return grip::right;
+  if (vy == low) return grip::top;
+  if (vy == high) return grip::bottom;
+  const block_point b = block_at(view, px, py);
+  return covers(r, b.x, b.y) ? grip::body : grip::none;
+}
+
+rect_values moved(const rect_values& r, std::int64_t dx, std::int64_t dy) {
+  return {clamp_value(r.left + dx), clamp_value(r.top + dy), clamp_value(r.width), clamp_value(r.height)};
+}
+
+rect_values resized(const rect_values& r, grip g, block_point pointer) {
+  rect_values out{clamp_value(r.left), clamp_value(r.top), clamp_value(r.width), clamp_value(r.height)};
+  const bool left = g == grip::left || g == grip::top_left || g == grip::bottom_left;
+  const bool right = g == grip::right || g == grip::top_right || g == grip::bottom_right;
+  const bool top = g == grip::top || g == grip::top_left || g == grip::top_right;
+  const bool bottom = g == grip::bottom || g == grip::bottom_left || g == grip::bottom_right;
+  if (left) {
+    const std::int64_t right_edge = out.left + out.width;
+    out.left = clamp_value(std::min(pointer.x, right_edge));
+    out.width = clamp_value(right_edge - out.left);
+  }
+  if (right) out.width = clamp_value(pointer.x + 1 - out.left);
+  if (top) {
+    const std::int64_t bottom_edge = out.top + out.height;
+    out.top = clamp_value(std::min(pointer.y, bottom_edge));
+    out.height = clamp_value(bottom_edge - out.top);
+  }
+  if (bottom) out.height = clamp_value(pointer.y + 1 - out.top);
+  return out;
+}
+
+rect_values nudged(const rect_values& r, arrow a, int step) {
+  switch (a) {
+    case arrow::left:
+      return moved(r, -step, 0);
+    case arrow::right:
+      return moved(r, step, 0);
+    case arrow::up:
+      return moved(r, 0, -step);
+    case arrow::down:
+      return moved(r, 0, step);
+  }
+  return r;
+}
+
+rect_values grown(const rect_values& r, arrow a, int step) {
+  rect_values out = moved(r, 0, 0);
+  switch (a) {
+    case arrow::left:
+      out.width = clamp_value(out.width - step);
+      break;
+    case arrow::right:
+      out.width = clamp_value(out.width + step);
+      break;
+    case arrow::up:
+      out.height = clamp_value(out.height - step);
+      break;
+    case arrow::down:
+      out.height = clamp_value(out.height + step);
+      break;
+  }
+  return out;
+}
+
+std::vector<std::string> decimal_texts(const rect_values& r) {
+  return {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width), std::to_string(r.height)};
+}
+
+press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
+                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt) {
+  if (ctrl) return {-1, gesture_kind::create, grip::none};
+  const block_point b = block_at(view, px, py);
+  const std::vector<int> under = areas_under(areas, b);
+  const bool has_selected = selected >= 0 && static_cast<std::size_t>(selected) < areas.size() &&
+                            areas[static_cast<std::size_t>(selected)];
+  if (alt) {
+    if (under.empty()) return {};
+    const auto at = std::find(under.begin(), under.end(), selected);
+    const int next = at == under.end() || at + 1 == under.end() ? under.front() : *(at + 1);
+    return {next, gesture_kind::none, grip::none};
+  }
+  if (has_selected) {
+    const grip g = grip_at(view, *areas[static_cast<std::size_t>(selected)], px, py);
+    if (g == grip::body) return {-1, gesture_kind::move, g};
+    if (g != grip::none) return {-1, gesture_kind::resize, g};
+  }
+  if (under.empty()) {
+    // Off the grid there is nothing to draw on.
+    if (b.x < 0 || b.y < 0 || b.x >= map_blocks || b.y >= map_blocks) return {};
+    return {-1, gesture_kind::create, grip::none};
+  }
+  return {under.front(), gesture_kind::move, grip::body};
+}
+
+std::string fxt_key(int style, const std::string& fxt_text, const std::string& name) {
+  char buffer[32];
+  const auto fxt = try_parse_int(fxt_text);
+  if (fxt)
+    std::snprintf(buffer, sizeof buffer, "[%03darea%03d]", style, static_cast<int>(*fxt));
+  else
+    std::snprintf(buffer, sizeof buffer, "[%03darea", style);
+  std::string key = buffer;
+  if (!fxt) key += fxt_text + "]";
+  return key + name;
+}
+
+std::vector<std::int32_t> block_owners(const std::vector<std::optional<rect_values>>& areas) {
+  constexpr std::size_t n = map_blocks;
+  std::vector<std::int32_t> owner(n * n, -1);
+  // next[y * (n + 1) + x]: the first block at or after x in row y not yet won
+  // (n when none is left), kept short by path halving.
+  std::vector<std::uint16_t> next(n * (n + 1));
+  for (std::size_t y = 0; y < n; ++y)
+    for (std::size_t x = 0; x <= n; ++x) next[y * (n + 1) + x] = static_cast<std::uint16_t>(x);
+  auto find = [&](std::size_t row, std::size_t x) {
+    std::uint16_t* link = &next[row * (n + 1)];
+    while (link[x] != x) {
+      link[x] = link[link[x]];
+      x = link[x];
+    }
+    return x;
+  };
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (!areas[i]) continue;
+    const rect_values& r = *areas[i];
+    const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, n),
+                       x2 = std::clamp<std::int64_t>(r.left + r.width, 0, n);
+    const std::int64_t y1 = std::clamp<std::int64_t>(r.top, 0, n),
+                       y2 = std::clamp<std::int64_t>(r.top + r.height, 0, n);
+    if (x1 >= x2) continue;
+    for (auto y = static_cast<std::size_t>(y1); y < static_cast<std::size_t>(y2); ++y) {
+      for (std::size_t x = find(y, static_cast<std::size_t>(x1)); x < static_cast<std::size_t>(x2);
+           x = find(y, x + 1)) {
+        owner[y * n + x] = static_cast<std::int32_t>(i);
+        next[y * (n + 1) + x] = static_cast<std::uint16_t>(x + 1);
+      }
+    }
+  }
+  return owner;
+}
+
+}  // namespace navareo

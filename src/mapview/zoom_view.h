@@ -1,0 +1,134 @@
+// The large map window's logic: where the 256 x 256 block grid lies on the
+// screen at a zoom of 1 to 32 pixels a block, which areas lie under a block,
+// the grips of the selected area, and what a press, a drag or an arrow key
+// does to an area. Pure functions of the view and the areas' values; the map
+// window (app/map_window) turns pointer and key events into calls of these and
+// runs the resulting edits through the editor's commands. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "areas/area_table.h"
+
+namespace navareo {
+
+inline constexpr int map_blocks = 256;
+inline constexpr int zoom_min = 1;
+inline constexpr int zoom_max = 32;
+// From this zoom on, a line between blocks is drawn.
+inline constexpr int grid_min_zoom = 4;
+
+// A point in block coordinates; may lie outside the grid.
+struct block_point {
+  std::int64_t x = 0, y = 0;
+  friend bool operator==(const block_point&, const block_point&) = default;
+};
+
+// A rectangle in screen pixels of the viewport.
+struct screen_rect {
+  std::int64_t x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const screen_rect&, const screen_rect&) = default;
+};
+
+// The viewport: its size, the zoom and the scroll offset (the content pixel at
+// the viewport's left and top edge). A map smaller than the viewport is
+// centred and does not scroll.
+struct zoom_view {
+  int zoom = 1;
+  std::int64_t scroll_x = 0, scroll_y = 0;
+  int width = 0, height = 0;
+
+  std::int64_t content_size() const { return std::int64_t{map_blocks} * zoom; }
+  std::int64_t max_scroll_x() const;
+  std::int64_t max_scroll_y() const;
+  // Screen position of block (0, 0)'s top-left corner.
+  std::int64_t origin_x() const;
+  std::int64_t origin_y() const;
+};
+
+// Keeps the scroll offset within 0 .. content less viewport.
+void clamp_scroll(zoom_view& view);
+// The block under a screen pixel (floor division: left of the map is negative).
+block_point block_at(const zoom_view& view, std::int64_t px, std::int64_t py);
+// The screen rectangle of blocks x1 <= x < x2, y1 <= y < y2.
+screen_rect blocks_on_screen(const zoom_view& view, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                             std::int64_t y2);
+// The blocks at least partly visible, cut to the grid: x1 <= x < x2, y1 <= y < y2.
+struct block_range {
+  std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  friend bool operator==(const block_range&, const block_range&) = default;
+};
+block_range visible_blocks(const zoom_view& view);
+
+// The zoom levels the keys and the wheel step through.
+int zoom_step(int zoom, int steps);
+// The largest whole zoom at which the whole map fits the viewport (at least 1).
+int fit_zoom(int width, int height);
+// Changes the zoom so that the point of the map under (px, py) stays there.
+void zoom_at(zoom_view& view, int zoom, std::int64_t px, std::int64_t py);
+
+// An area's four numbers as read from its row; nothing for a row whose texts
+// are not (yet) all integers.
+struct rect_values {
+  std::int64_t left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const rect_values&, const rect_values&) = default;
+};
+std::optional<rect_values> row_values(const area_row& row);
+std::vector<std::optional<rect_values>> table_values(const area_table& table);
+
+// Does the area cover block (x, y)? Blocks left <= x < left + width and
+// top <= y < top + height, within the grid.
+bool covers(const rect_values& r, std::int64_t x, std::int64_t y);
+// The rows whose areas cover the block, in table order; the first one counts.
+std::vector<int> areas_under(const std::vector<std::optional<rect_values>>& areas, block_point block);
+
+// The grips of an area on the screen: its edges, its corners, its inside.
+enum class grip { none, body, left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
+// How far from an edge, in screen pixels, the pointer still takes it.
+inline constexpr int grip_reach = 4;
+// Which grip of r the screen pixel (px, py) takes; corners before edges, edges
+// before the inside. A small area on the screen is all edges and corners.
+grip grip_at(const zoom_view& view, const rect_values& r, std::int64_t px, std::int64_t py);
+
+// The area moved by (dx, dy) blocks, each value held within 0 to 255 as the
+// entry fields hold them; width and height stay.
+rect_values moved(const rect_values& r, std::int64_t dx, std::int64_t dy);
+// The area with the gripped edges brought to the block under the pointer: a
+// right or bottom edge takes the block in, a left or top edge starts at it.
+// An edge never passes the opposite one (the size stops at 0); values stay
+// within 0 to 255.
+rect_values resized(const rect_values& r, grip g, block_point pointer);
+// Alt+arrow: the right or bottom edge one step out (Right, Down) or in (Left, Up).
+enum class arrow { left, right, up, down };
+rect_values nudged(const rect_values& r, arrow a, int step);
+rect_values grown(const rect_values& r, arrow a, int step);
+
+// The row's numbers as plain decimal texts, left, top, width, height.
+std::vector<std::string> decimal_texts(const rect_values& r);
+
+// What a press of the left button in the map does.
+enum class gesture_kind { none, move, resize, create };
+struct press_outcome {
+  int select = -1;  // the row to select, -1: leave the selection as it is
+  gesture_kind kind = gesture_kind::none;
+  grip g = grip::none;
+};
+// ctrl draws a new area wherever it starts; alt cycles the selection through
+// the areas under the pointer. Otherwise a grip of the selected area resizes
+// it, a press inside it moves it, a press on another area selects the first
+// area under the pointer (and moves that), and a press on empty map draws.
+press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
+                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt);
+
+// The text key of an area in the game's text file: "[002area010]Woodside".
+std::string fxt_key(int style, const std::string& fxt_text, const std::string& name);
+
+// For every block (x + 256 * y), the first row in table order that covers it,
+// or -1. Rows are filled in order, each skipping the blocks already won, with a
+// next-free link per grid row so that every block is won once.
+std::vector<std::int32_t> block_owners(const std::vector<std::optional<rect_values>>& areas);
+
+}  // namespace navareo

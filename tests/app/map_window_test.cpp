@@ -1,0 +1,224 @@
+#include "app/map_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include "app/editor_fixture.h"
+#include "map_builder.h"
+#include "mapview/overlay_box.h"
+
+namespace navareo {
+namespace {
+
+using testing::editor_fixture;
+using testing::map_builder;
+
+// Row 1 lies wholly inside row 0 and wins no block.
+map_builder four_areas() {
+  map_builder m;
+  m.records = {{0, 0, 100, 100, 1, "Big"},
+               {10, 10, 20, 20, 2, "Inner"},
+               {150, 150, 50, 50, 3, "East"},
+               {200, 0, 40, 40, 4, "Corner"}};
+  return m;
+}
+
+struct map_fixture : editor_fixture {
+  std::string path;
+  map_window* map = nullptr;
+  map_canvas* canvas = nullptr;
+  QWidget* viewport = nullptr;
+
+  map_fixture() {
+    path = dir.write("m.cmp", four_areas().build());
+    window->open_map(path);
+    window->show_map_window();
+    map = window->map_view();
+    canvas = map->canvas();
+    viewport = canvas->viewport();
+    QApplication::processEvents();
+    canvas->set_zoom(2);  // the whole map in view
+  }
+  std::vector<std::string> row(int i) const { return window->table().row(i)->sub_items; }
+  QPoint at(int x, int y) const { return canvas->block_centre(x, y); }
+  void press(QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QTest::mousePress(viewport, Qt::LeftButton, mods, p);
+  }
+  void move(QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &e);
+  }
+  void release(QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseRelease(viewport, Qt::LeftButton, mods, p);
+  }
+  void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+    press(from, mods);
+    move((from + to) / 2);
+    move(to);
+    release(to, mods);
+  }
+  void click(QPoint p, Qt::KeyboardModifiers mods = {}) {
+    press(p, mods);
+    release(p, mods);
+  }
+  QStringList hover() const {
+    QStringList out;
+    for (int i = 0; i < map->hover_list()->count(); ++i) out << map->hover_list()->item(i)->text();
+    return out;
+  }
+};
+
+TEST(map_window, opens_beside_the_unchanged_main_window) {
+  map_fixture f;
+  EXPECT_EQ(f.map->windowTitle(), QStringLiteral("Navareo \u2014 map"));
+  EXPECT_TRUE(f.map->isVisible());
+  EXPECT_TRUE(f.map->isWindow());
+  EXPECT_EQ(f.window->size(), QSize(623, 373));
+  EXPECT_FALSE(f.window->PaintBox1->toolTip().isEmpty());
+  EXPECT_EQ(f.map->zoom_label()->text(), QStringLiteral("zoom 2\u00d7"));
+  // Blocks outside the four areas: 65536 - 100*100 - 50*50 - 40*40.
+  EXPECT_EQ(f.canvas->uncovered_blocks(), 65536 - 10000 - 2500 - 1600);
+  EXPECT_TRUE(f.map->coverage_label()->text().contains(QStringLiteral("(51436 blocks in no area)")));
+  // Closing it leaves the main window as it was; Ctrl+M brings it back.
+  f.map->close();
+  EXPECT_TRUE(f.window->isVisible());
+  f.window->show_map_window();
+  EXPECT_TRUE(f.map->isVisible());
+}
+
+TEST(map_window, closing_the_main_window_closes_the_map_window_after_the_question) {
+  map_fixture f;
+  f.window->Glyxbtn_addClick();
+  f.dialogs.unsaved_answers.push_back(window_dialogs::unsaved_answer::cancel);
+  EXPECT_FALSE(f.window->close());
+  EXPECT_TRUE(f.map->isVisible());
+  f.dialogs.unsaved_answers.push_back(window_dialogs::unsaved_answer::discard);
+  EXPECT_TRUE(f.window->close());
+  EXPECT_FALSE(f.map->isVisible());
+}
+
+TEST(map_window, clicks_select_by_priority_and_alt_cycles) {
+  map_fixture f;
+  const QPoint inner = f.at(15, 15);
+  f.click(inner);
+  EXPECT_EQ(f.window->table().selected(), 0) << "the first area under the pointer";
+  EXPECT_EQ(f.window->fields().text(field::name), "Big") << "the fields load as a click on the row does";
+  f.click(inner, Qt::AltModifier);
+  EXPECT_EQ(f.window->table().selected(), 1);
+  EXPECT_EQ(f.window->fields().text(field::name), "Inner");
+  f.click(inner);
+  EXPECT_EQ(f.window->table().selected(), 1) << "the selected area under the pointer stays selected";
+  f.click(inner, Qt::AltModifier);
+  EXPECT_EQ(f.window->table().selected(), 0) << "cycling wraps round";
+  // The hover list names the areas under the pointer, the first one marked.
+  f.move(f.at(12, 12));
+  EXPECT_EQ(f.hover(), (QStringList{QStringLiteral("row 1  Big  \u2014 has priority"),
+                                    QStringLiteral("row 2  Inner  (hidden)")}));
+  f.move(f.at(120, 120));
+  EXPECT_TRUE(f.hover().isEmpty());
+  EXPECT_EQ(f.map->block_label()->text(), QStringLiteral("block 120, 120"));
+  // No edit came from any of it.
+  EXPECT_FALSE(f.window->has_unsaved_changes());
+}
+
+TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
+  map_fixture f;
+  f.window->table().select(3);
+  QApplication::processEvents();
+  const QImage shot = f.viewport->grab().toImage();
+  // Corner's left edge (block column 200, its second pixel at 2x) is in the selection colour.
+  EXPECT_EQ(shot.pixelColor(f.at(200, 5)), f.window->selection_colour());
+  EXPECT_NE(shot.pixelColor(f.at(150, 170)), f.window->selection_colour());
+}
+
+TEST(map_window, drags_move_and_resize_the_selected_area_in_one_edit) {
+  map_fixture f;
+  // Move East by dragging its inside.
+  f.drag(f.at(170, 170), f.at(180, 165));
+  EXPECT_EQ(f.window->table().selected(), 2);
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"160", "145", "50", "50", "3"}));
+  EXPECT_EQ(f.window->fields().text(field::left), "160");
+  EXPECT_TRUE(f.window->has_unsaved_changes());
+  // Resize Corner by its bottom-right grip: the block under the pointer is taken in.
+  f.click(f.at(220, 20));
+  ASSERT_EQ(f.window->table().selected(), 3);
+  const QPoint grip = f.canvas->block_centre(239, 39) + QPoint(1, 1);
+  f.drag(grip, f.at(249, 59));
+  EXPECT_EQ(f.row(3), (std::vector<std::string>{"200", "0", "50", "60", "4"}));
+  // A move past the grid's edge stops at 255.
+  f.drag(f.at(210, 10), f.at(255, 10));
+  EXPECT_EQ(f.row(3)[0], "245");
+  // A press and release in place changes nothing.
+  const auto before = f.window->table().rows();
+  f.click(f.at(210, 10));
+  EXPECT_EQ(f.window->table().rows(), before);
+}
+
+TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
+  struct key_case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::vector<std::string> after;
+  };
+  const key_case cases[] = {
+      {Qt::Key_Right, {}, {"151", "150", "50", "50", "3"}},
+      {Qt::Key_Left, Qt::ShiftModifier, {"142", "150", "50", "50", "3"}},
+      {Qt::Key_Down, Qt::ShiftModifier, {"150", "158", "50", "50", "3"}},
+      {Qt::Key_Down, Qt::AltModifier, {"150", "150", "50", "51", "3"}},
+      {Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, {"150", "150", "42", "50", "3"}},
+  };
+  for (const auto& c : cases) {
+    map_fixture f;
+    f.click(f.at(160, 160));
+    ASSERT_EQ(f.window->table().selected(), 2);
+    QTest::keyClick(f.canvas, c.key, c.mods);
+    EXPECT_EQ(f.row(2), c.after) << c.key << " " << c.mods;
+  }
+  // Texts become plain decimals; a key that cannot move the area adds no edit.
+  map_fixture f;
+  f.window->table().set_sub_item(0, 1, "$0");
+  f.click(f.at(50, 50));
+  ASSERT_EQ(f.window->table().selected(), 0);
+  QTest::keyClick(f.canvas, Qt::Key_Up);
+  EXPECT_EQ(f.row(0), (std::vector<std::string>{"0", "0", "100", "100", "1"}));
+  const auto before = f.window->table().rows();
+  QTest::keyClick(f.canvas, Qt::Key_Up);
+  QTest::keyClick(f.canvas, Qt::Key_Left);
+  EXPECT_EQ(f.window->table().rows(), before);
+}
+
+TEST(map_window, drawing_on_empty_map_or_with_ctrl_adds_an_area) {
+  map_fixture f;
+  f.drag(f.at(100, 200), f.at(110, 205));
+  ASSERT_EQ(f.window->table().count(), 5);
+  EXPECT_EQ(*f.window->table().row(4), (area_row{"new area", {"100", "200", "10", "5", "0"}}));
+  EXPECT_EQ(f.window->state().area_count, 5);
+  f.drag(f.at(5, 5), f.at(8, 9), Qt::ControlModifier);
+  ASSERT_EQ(f.window->table().count(), 6);
+  EXPECT_EQ(*f.window->table().row(5), (area_row{"new area", {"5", "5", "3", "4", "0"}}));
+  // A click on empty map draws nothing.
+  f.click(f.at(120, 120));
+  EXPECT_EQ(f.window->table().count(), 6);
+  EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(map_window, zoom_keys_and_coverage_toggle) {
+  map_fixture f;
+  f.canvas->set_zoom_at(8, f.at(128, 128));
+  EXPECT_EQ(f.canvas->view().zoom, 8);
+  EXPECT_EQ(f.map->zoom_label()->text(), QStringLiteral("zoom 8\u00d7"));
+  f.canvas->fit();
+  EXPECT_EQ(f.canvas->view().zoom, fit_zoom(f.viewport->width(), f.viewport->height()));
+  EXPECT_FALSE(f.canvas->coverage_shown());
+  f.canvas->set_coverage_shown(true);
+  const QImage shot = f.viewport->grab().toImage();
+  const QPoint empty = f.at(120, 120);
+  const QColor c = shot.pixelColor(empty);
+  EXPECT_GT(c.red(), c.green()) << "a block in no area is tinted";
+}
+
+}  // namespace
+}  // namespace navareo

@@ -1,0 +1,251 @@
+#include "mapview/zoom_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace navareo;
+
+zoom_view view_of(int zoom, std::int64_t sx, std::int64_t sy, int w = 400, int h = 300) {
+  zoom_view v;
+  v.zoom = zoom;
+  v.scroll_x = sx;
+  v.scroll_y = sy;
+  v.width = w;
+  v.height = h;
+  return v;
+}
+
+TEST(zoom_view, screen_and_blocks_agree_at_every_zoom) {
+  struct row {
+    zoom_view view;
+    std::int64_t px, py;
+    block_point block;
+  };
+  const row cases[] = {
+      // 256 x 256 in a 400 x 300 viewport at 1x: centred, 72 and 22 pixels in.
+      {view_of(1, 0, 0), 72, 22, {0, 0}},
+      {view_of(1, 0, 0), 71, 21, {-1, -1}},
+      {view_of(1, 0, 0), 327, 277, {255, 255}},
+      // At 8x the map scrolls; the scroll offset is the content pixel at the edge.
+      {view_of(8, 0, 0), 0, 0, {0, 0}},
+      {view_of(8, 0, 0), 7, 15, {0, 1}},
+      {view_of(8, 800, 80), 0, 0, {100, 10}},
+      {view_of(32, 8160, 8000), 31, 31, {255, 250}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(block_at(c.view, c.px, c.py), c.block) << c.view.zoom << "x at " << c.px << "," << c.py;
+    const screen_rect s = blocks_on_screen(c.view, c.block.x, c.block.y, c.block.x + 1, c.block.y + 1);
+    EXPECT_LE(s.x, c.px);
+    EXPECT_LT(c.px, s.x + s.w);
+    EXPECT_EQ(s.w, c.view.zoom);
+  }
+}
+
+TEST(zoom_view, zooming_keeps_the_point_under_the_pointer_and_stays_in_range) {
+  zoom_view v = view_of(1, 0, 0, 1280, 1024);
+  zoom_at(v, 8, 640, 512);  // the map's centre at 1x lies under the viewport's centre
+  EXPECT_EQ(block_at(v, 640, 512), (block_point{128, 128}));
+  zoom_at(v, 32, 100, 100);
+  const block_point at = block_at(v, 100, 100);
+  zoom_at(v, 16, 100, 100);
+  EXPECT_EQ(block_at(v, 100, 100), at);
+  // Near an edge the scroll stops at the map's end.
+  zoom_view corner = view_of(1, 0, 0, 1280, 1024);
+  zoom_at(corner, 32, 0, 0);  // a point left of and above the map
+  EXPECT_EQ(corner.scroll_x, 0);
+  EXPECT_EQ(corner.scroll_y, 0);
+  v.scroll_x = 1 << 20;
+  clamp_scroll(v);
+  EXPECT_EQ(v.scroll_x, 256 * 16 - 1280);
+  zoom_at(v, 99, 0, 0);
+  EXPECT_EQ(v.zoom, zoom_max);
+  zoom_at(v, 0, 0, 0);
+  EXPECT_EQ(v.zoom, zoom_min);
+}
+
+TEST(zoom_view, zoom_steps_and_fit) {
+  EXPECT_EQ(zoom_step(1, 1), 2);
+  EXPECT_EQ(zoom_step(1, -1), 1);
+  EXPECT_EQ(zoom_step(32, 1), 32);
+  EXPECT_EQ(zoom_step(8, -1), 6);
+  EXPECT_EQ(zoom_step(5, 1), 6);  // a fitted zoom between two levels
+  EXPECT_EQ(zoom_step(5, -1), 4);
+  EXPECT_EQ(zoom_step(1, 100), 32);
+  EXPECT_EQ(fit_zoom(1280, 1024), 4);
+  EXPECT_EQ(fit_zoom(200, 900), 1);
+  EXPECT_EQ(fit_zoom(100000, 100000), 32);
+  const block_range all = visible_blocks(view_of(1, 0, 0, 1000, 1000));
+  EXPECT_EQ(all, (block_range{0, 0, 256, 256}));
+  EXPECT_EQ(visible_blocks(view_of(10, 100, 55, 30, 20)), (block_range{10, 5, 13, 8}));
+}
+
+TEST(zoom_view, rows_that_are_not_numbers_are_left_out) {
+  area_table t;
+  t.append_rows({{"a", {"1", "2", "3", "4", "5"}},
+                 {"b", {"$10", "x", "1", "1", "0"}},
+                 {"c", {"1", "2"}},
+                 {"d", {"0x10", "007", "1", "1", "0"}}});
+  const auto v = table_values(t);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], (rect_values{1, 2, 3, 4}));
+  EXPECT_FALSE(v[1]);
+  EXPECT_FALSE(v[2]);
+  EXPECT_EQ(v[3], (rect_values{16, 7, 1, 1}));
+}
+
+TEST(zoom_view, areas_under_a_block_in_table_order) {
+  const std::vector<std::optional<rect_values>> areas = {
+      rect_values{0, 0, 256, 256}, rect_values{10, 10, 5, 5},       std::nullopt,
+      rect_values{12, 12, 0, 5},   rect_values{250, 250, 100, 100}, rect_values{10, 10, 1, 1}};
+  EXPECT_EQ(areas_under(areas, {10, 10}), (std::vector<int>{0, 1, 5}));
+  EXPECT_EQ(areas_under(areas, {14, 14}), (std::vector<int>{0, 1}));
+  EXPECT_EQ(areas_under(areas, {15, 14}), (std::vector<int>{0}));
+  EXPECT_EQ(areas_under(areas, {255, 255}), (std::vector<int>{0, 4}));
+  EXPECT_EQ(areas_under(areas, {256, 255}), (std::vector<int>{}));
+  EXPECT_EQ(areas_under(areas, {-1, 0}), (std::vector<int>{}));
+}
+
+TEST(zoom_view, block_owners_give_every_block_its_first_area) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pos(-20, 270), size(0, 120);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::optional<rect_values>> areas;
+    for (int i = 0; i < round * 3; ++i) {
+      if (i % 7 == 3)
+        areas.push_back(std::nullopt);
+      else
+        areas.push_back(rect_values{pos(random), pos(random), size(random), size(random)});
+    }
+    const auto owners = block_owners(areas);
+    for (int y = 0; y < map_blocks; y += 3)
+      for (int x = 0; x < map_blocks; x += 5) {
+        const auto under = areas_under(areas, {x, y});
+        EXPECT_EQ(owners[static_cast<std::size_t>(y * 256 + x)], under.empty() ? -1 : under.front())
+            << "round " << round << " block " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(block_owners({}), std::vector<std::int32_t>(65536, -1));
+}
+
+TEST(zoom_view, grips_of_an_area_on_the_screen) {
+  // Area 10,10 10x10 at 4x, scrolled to the map's corner: screen 40..80.
+  const zoom_view v = view_of(4, 0, 0, 1000, 1000);
+  const rect_values r{10, 10, 10, 10};
+  struct row {
+    int px, py;
+    grip g;
+  };
+  const row cases[] = {
+      {40, 40, grip::top_left},     {80, 40, grip::top_right}, {40, 80, grip::bottom_left},
+      {81, 82, grip::bottom_right}, {40, 60, grip::left},      {80, 60, grip::right},
+      {60, 38, grip::top},          {60, 79, grip::bottom},    {60, 60, grip::body},
+      {30, 60, grip::none},         {60, 90, grip::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grip_at(v, r, c.px, c.py), c.g) << c.px << "," << c.py;
+  // Too small on the screen for edges: all of it moves.
+  const zoom_view one = view_of(1, 0, 0, 256, 256);
+  EXPECT_EQ(grip_at(one, r, 10, 10), grip::body);
+  EXPECT_EQ(grip_at(one, r, 9, 10), grip::none);
+}
+
+TEST(zoom_view, moves_resizes_and_keys_keep_values_within_0_to_255) {
+  const rect_values r{10, 20, 30, 40};
+  EXPECT_EQ(moved(r, 5, -3), (rect_values{15, 17, 30, 40}));
+  EXPECT_EQ(moved(r, -50, -50), (rect_values{0, 0, 30, 40}));
+  EXPECT_EQ(moved(r, 500, 500), (rect_values{255, 255, 30, 40}));
+  struct row {
+    grip g;
+    block_point p;
+    rect_values out;
+  };
+  const row cases[] = {
+      {grip::bottom_right, {49, 69}, {10, 20, 40, 50}},  // takes the block under the pointer in
+      {grip::bottom_right, {0, 0}, {10, 20, 0, 0}},      // never past the opposite edge
+      {grip::bottom_right, {900, 900}, {10, 20, 255, 255}},
+      {grip::top_left, {5, 25}, {5, 25, 35, 35}},  // starts at the block under the pointer
+      {grip::top_left, {100, 100}, {40, 60, 0, 0}},
+      {grip::top_left, {-9, -9}, {0, 0, 40, 60}},
+      {grip::left, {12, 99}, {12, 20, 28, 40}},  // an edge leaves the other direction alone
+      {grip::top, {99, 21}, {10, 21, 30, 39}},
+      {grip::right, {10, 0}, {10, 20, 1, 40}},
+      {grip::bottom, {0, 19}, {10, 20, 30, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resized(r, c.g, c.p), c.out) << static_cast<int>(c.g) << " to " << c.p.x << "," << c.p.y;
+  EXPECT_EQ(nudged(r, arrow::left, 8), (rect_values{2, 20, 30, 40}));
+  EXPECT_EQ(nudged(r, arrow::up, 21), (rect_values{10, 0, 30, 40}));
+  EXPECT_EQ(nudged({255, 0, 1, 1}, arrow::right, 1), (rect_values{255, 0, 1, 1}));
+  EXPECT_EQ(grown(r, arrow::right, 1), (rect_values{10, 20, 31, 40}));
+  EXPECT_EQ(grown(r, arrow::up, 50), (rect_values{10, 20, 30, 0}));
+  EXPECT_EQ(grown({0, 0, 255, 255}, arrow::down, 8), (rect_values{0, 0, 255, 255}));
+  // Loaded values beyond the range come back within it from any edit.
+  EXPECT_EQ(moved({-5, 300, 999, -1}, 0, 0), (rect_values{0, 255, 255, 0}));
+  EXPECT_EQ(decimal_texts({0, 7, 255, 16}), (std::vector<std::string>{"0", "7", "255", "16"}));
+}
+
+TEST(zoom_view, what_a_press_does) {
+  const zoom_view v = view_of(4, 0, 0, 1000, 1000);  // block b at pixels 4b .. 4b + 3
+  const std::vector<std::optional<rect_values>> areas = {
+      rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4}};
+  auto at = [](int block) { return block * 4 + 2; };
+  struct row {
+    const char* what;
+    int selected, px, py;
+    bool ctrl, alt;
+    press_outcome out;
+  };
+  const row cases[] = {
+      {"a click selects the first area under the pointer",
+       -1,
+       at(13),
+       at(13),
+       false,
+       false,
+       {0, gesture_kind::move, grip::body}},
+      {"the selected area under the pointer stays selected",
+       2,
+       at(13),
+       at(13),
+       false,
+       false,
+       {-1, gesture_kind::move, grip::body}},
+      {"the selected area's corner resizes it",
+       1,
+       120,
+       120,
+       false,
+       false,
+       {-1, gesture_kind::resize, grip::bottom_right}},
+      {"alt cycles to the next area under the pointer",
+       0,
+       at(13),
+       at(13),
+       false,
+       true,
+       {1, gesture_kind::none, grip::none}},
+      {"alt wraps round to the first", 2, at(13), at(13), false, true, {0, gesture_kind::none, grip::none}},
+      {"alt with no area under the pointer does nothing", -1, at(100), at(100), false, true, {}},
+      {"empty map draws", -1, at(100), at(100), false, false, {-1, gesture_kind::create, grip::none}},
+      {"ctrl draws over an area", 0, at(13), at(13), true, false, {-1, gesture_kind::create, grip::none}},
+      {"off the grid does nothing", -1, 1100, 100, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    const press_outcome o = map_press(v, areas, c.selected, c.px, c.py, c.ctrl, c.alt);
+    EXPECT_EQ(o.select, c.out.select) << c.what;
+    EXPECT_EQ(o.kind, c.out.kind) << c.what;
+    EXPECT_EQ(o.g, c.out.g) << c.what;
+  }
+}
+
+TEST(zoom_view, fxt_keys) {
+  EXPECT_EQ(fxt_key(2, "10", "Woodside"), "[002area010]Woodside");
+  EXPECT_EQ(fxt_key(1, "005", "Old Town"), "[001area005]Old Town");
+  EXPECT_EQ(fxt_key(65535, "$FF", ""), "[65535area255]");
+}
+
+}  // namespace
