@@ -145,15 +145,14 @@ void map_window::show_hover(std::optional<block_point> block) {
   }
   block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
   if (editor_.state().loading) return;
-  const auto under = areas_under(canvas_->areas(), *block);
-  const auto& won = canvas_->blocks_won();
+  const auto under = canvas_->rows_under(*block);
   bool first = true;
   for (int row : under) {
     const area_row* r = editor_.table().row(row);
     if (!r) continue;
     QString text = row_label(row) + QStringLiteral("  ") + name_of(*r);
     if (first) text += QStringLiteral("  \u2014 has priority");
-    if (won[static_cast<std::size_t>(row)] == 0) text += QStringLiteral("  (hidden)");
+    if (canvas_->hidden(row)) text += QStringLiteral("  (hidden)");
     auto* item = new QListWidgetItem(text, hover_list_);
     if (first) {
       QFont f = item->font();
@@ -169,6 +168,8 @@ void map_window::show_hover(std::optional<block_point> block) {
 map_canvas::map_canvas(TEditor& editor, map_window& window)
     : QAbstractScrollArea(&window), editor_(editor), window_(window) {
   setFocusPolicy(Qt::StrongFocus);
+  // No frame: the map starts at the window's left and top edge.
+  setFrameShape(QFrame::NoFrame);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -189,44 +190,53 @@ void map_canvas::invalidate() {
 }
 
 const std::vector<std::optional<rect_values>>& map_canvas::areas() {
-  if (dirty_) {
-    areas_ = table_values(editor_.table());
-    owners_ = block_owners(areas_);
-    won_.assign(areas_.size(), 0);
-    uncovered_ = 0;
-    coverage_mask_ = QImage(map_blocks, map_blocks, QImage::Format_ARGB32_Premultiplied);
-    coverage_mask_.fill(Qt::transparent);
-    const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
-    for (int y = 0; y < map_blocks; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(y));
-      for (int x = 0; x < map_blocks; ++x) {
-        const std::int32_t o = owners_[static_cast<std::size_t>(y * map_blocks + x)];
-        if (o >= 0) {
-          ++won_[static_cast<std::size_t>(o)];
-        } else {
-          ++uncovered_;
-          line[x] = mark;
-        }
-      }
-    }
-    dirty_ = false;
+  if (!dirty_) return areas_;
+  const area_table& table = editor_.table();
+  zones_ = zones_of_rows(table);
+  cover_ = build_coverage(zones_.areas);
+  const auto rows = static_cast<std::size_t>(table.count());
+  areas_.assign(rows, std::nullopt);
+  zone_of_row_.assign(rows, -1);
+  hidden_.assign(rows, false);
+  for (std::size_t i = 0; i < zones_.areas.size(); ++i) {
+    const zone_area& z = zones_.areas[i];
+    const auto row = static_cast<std::size_t>(z.row);
+    if (row >= rows) continue;
+    areas_[row] = rect_values{z.left, z.top, z.width, z.height};
+    zone_of_row_[row] = static_cast<int>(i);
   }
+  for (std::int32_t i : hidden_areas(zones_.areas, cover_)) {
+    const auto row = static_cast<std::size_t>(zones_.areas[static_cast<std::size_t>(i)].row);
+    if (row < rows) hidden_[row] = true;
+  }
+  coverage_mask_ = QImage(map_blocks, map_blocks, QImage::Format_ARGB32_Premultiplied);
+  coverage_mask_.fill(Qt::transparent);
+  const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
+  for (const block_run& run : uncovered_runs(cover_)) {
+    auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(run.y));
+    std::fill(line + run.x_first, line + run.x_end, mark);
+  }
+  dirty_ = false;
   return areas_;
 }
 
-const std::vector<std::int32_t>& map_canvas::owners() {
+std::vector<int> map_canvas::rows_under(block_point block) {
   areas();
-  return owners_;
+  std::vector<int> rows;
+  if (block.x < 0 || block.y < 0 || block.x >= map_blocks || block.y >= map_blocks) return rows;
+  for (std::int32_t i : areas_at(zones_.areas, static_cast<int>(block.x), static_cast<int>(block.y)))
+    rows.push_back(zones_.areas[static_cast<std::size_t>(i)].row);
+  return rows;
 }
 
-const std::vector<std::int64_t>& map_canvas::blocks_won() {
+bool map_canvas::hidden(int row) {
   areas();
-  return won_;
+  return row >= 0 && static_cast<std::size_t>(row) < hidden_.size() && hidden_[static_cast<std::size_t>(row)];
 }
 
 std::int64_t map_canvas::uncovered_blocks() {
   areas();
-  return uncovered_;
+  return cover_.uncovered;
 }
 
 QPoint map_canvas::block_centre(int x, int y) const {
@@ -360,7 +370,7 @@ void map_canvas::paintEvent(QPaintEvent* event) {
     const auto g = on_grid(*values[i]);
     if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
     const QRect s = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2));
-    if (won_[i] == 0) {
+    if (hidden_[i]) {
       p.setPen(dashed);
       p.setBrush(Qt::NoBrush);
       p.drawRect(s.adjusted(0, 0, -1, -1));
@@ -638,7 +648,7 @@ bool map_canvas::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const block_point b = block_at(view_, help->pos().x(), help->pos().y());
-    const auto under = editor_.state().loading ? std::vector<int>{} : areas_under(areas(), b);
+    const auto under = editor_.state().loading ? std::vector<int>{} : rows_under(b);
     if (under.empty()) {
       QToolTip::hideText();
       event->ignore();
@@ -646,18 +656,17 @@ bool map_canvas::viewportEvent(QEvent* event) {
     }
     const int row = under.front();
     const area_row& r = *editor_.table().row(row);
-    const rect_values& v = *areas_[static_cast<std::size_t>(row)];
-    const std::string fxt = r.sub_items.size() > 4 ? r.sub_items[4] : std::string();
-    const QString text =
-        row_label(row) + QStringLiteral(": ") + name_of(r) +
-        QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
-            .arg(v.left)
-            .arg(v.top)
-            .arg(v.width)
-            .arg(v.height)
-            .arg(QString::fromStdString(fxt)) +
-        QStringLiteral("\n") +
-        QString::fromStdString(utf8_from_cp1250(fxt_key(editor_.state().header.style_file, fxt, r.caption)));
+    const zone_area& z = zones_.areas[static_cast<std::size_t>(zone_of_row_[static_cast<std::size_t>(row)])];
+    const QString text = row_label(row) + QStringLiteral(": ") + name_of(r) +
+                         QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
+                             .arg(z.left)
+                             .arg(z.top)
+                             .arg(z.width)
+                             .arg(z.height)
+                             .arg(z.fxt) +
+                         QStringLiteral("\n") +
+                         QString::fromStdString(fxt_key(editor_.state().header.style_file, z.fxt) +
+                                                utf8_from_cp1250(r.caption));
     QToolTip::showText(help->globalPos(), text, viewport());
     return true;
   }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "areas/zone_analysis.h"
 #include "mapview/drag.h"
 #include "mapview/zoom_view.h"
 
@@ -65,10 +66,13 @@ class map_canvas : public QAbstractScrollArea {
   bool coverage_shown() const { return coverage_; }
   void set_coverage_shown(bool on);
 
-  // The analysis of the current rows, brought up to date when needed.
+  // The zone analysis of the current rows, brought up to date when needed:
+  // every row's values (nothing for a row that does not read), the rows
+  // under a block in priority order, whether a row wins no block though it
+  // covers some, and the blocks in no area.
   const std::vector<std::optional<rect_values>>& areas();
-  const std::vector<std::int32_t>& owners();
-  const std::vector<std::int64_t>& blocks_won();  // per row
+  std::vector<int> rows_under(block_point block);
+  bool hidden(int row);
   std::int64_t uncovered_blocks();
 
   void invalidate();
@@ -107,10 +111,11 @@ class map_canvas : public QAbstractScrollArea {
   bool fitted_once_ = false;
 
   bool dirty_ = true;
-  std::vector<std::optional<rect_values>> areas_;
-  std::vector<std::int32_t> owners_;
-  std::vector<std::int64_t> won_;
-  std::int64_t uncovered_ = 0;
+  zone_list zones_;
+  coverage cover_;
+  std::vector<std::optional<rect_values>> areas_;  // per row
+  std::vector<int> zone_of_row_;                   // index into zones_.areas, -1 none
+  std::vector<bool> hidden_;                       // per row
   QImage coverage_mask_;
 
   // The gesture under way.

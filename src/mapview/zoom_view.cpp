@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/parse_int.h"
@@ -106,13 +105,6 @@ bool covers(const rect_values& r, std::int64_t x, std::int64_t y) {
          y >= r.top && y < r.top + r.height;
 }
 
-std::vector<int> areas_under(const std::vector<std::optional<rect_values>>& areas, block_point block) {
-  std::vector<int> out;
-  for (std::size_t i = 0; i < areas.size(); ++i)
-    if (areas[i] && covers(*areas[i], block.x, block.y)) out.push_back(static_cast<int>(i));
-  return out;
-}
-
 grip grip_at(const zoom_view& view, const rect_values& r, std::int64_t px, std::int64_t py) {
   // The part of the area on the grid, as its outline shows it.
   const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, map_blocks);
@@ -209,10 +201,10 @@ std::vector<std::string> decimal_texts(const rect_values& r) {
 }
 
 press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt) {
+                        const std::vector<int>& under, int selected, std::int64_t px, std::int64_t py,
+                        bool ctrl, bool alt) {
   if (ctrl) return {-1, gesture_kind::create, grip::none};
   const block_point b = block_at(view, px, py);
-  const std::vector<int> under = areas_under(areas, b);
   const bool has_selected = selected >= 0 && static_cast<std::size_t>(selected) < areas.size() &&
                             areas[static_cast<std::size_t>(selected)];
   if (alt) {
@@ -232,53 +224,6 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
     return {-1, gesture_kind::create, grip::none};
   }
   return {under.front(), gesture_kind::move, grip::body};
-}
-
-std::string fxt_key(int style, const std::string& fxt_text, const std::string& name) {
-  char buffer[32];
-  const auto fxt = try_parse_int(fxt_text);
-  if (fxt)
-    std::snprintf(buffer, sizeof buffer, "[%03darea%03d]", style, static_cast<int>(*fxt));
-  else
-    std::snprintf(buffer, sizeof buffer, "[%03darea", style);
-  std::string key = buffer;
-  if (!fxt) key += fxt_text + "]";
-  return key + name;
-}
-
-std::vector<std::int32_t> block_owners(const std::vector<std::optional<rect_values>>& areas) {
-  constexpr std::size_t n = map_blocks;
-  std::vector<std::int32_t> owner(n * n, -1);
-  // next[y * (n + 1) + x]: the first block at or after x in row y not yet won
-  // (n when none is left), kept short by path halving.
-  std::vector<std::uint16_t> next(n * (n + 1));
-  for (std::size_t y = 0; y < n; ++y)
-    for (std::size_t x = 0; x <= n; ++x) next[y * (n + 1) + x] = static_cast<std::uint16_t>(x);
-  auto find = [&](std::size_t row, std::size_t x) {
-    std::uint16_t* link = &next[row * (n + 1)];
-    while (link[x] != x) {
-      link[x] = link[link[x]];
-      x = link[x];
-    }
-    return x;
-  };
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    if (!areas[i]) continue;
-    const rect_values& r = *areas[i];
-    const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, n),
-                       x2 = std::clamp<std::int64_t>(r.left + r.width, 0, n);
-    const std::int64_t y1 = std::clamp<std::int64_t>(r.top, 0, n),
-                       y2 = std::clamp<std::int64_t>(r.top + r.height, 0, n);
-    if (x1 >= x2) continue;
-    for (auto y = static_cast<std::size_t>(y1); y < static_cast<std::size_t>(y2); ++y) {
-      for (std::size_t x = find(y, static_cast<std::size_t>(x1)); x < static_cast<std::size_t>(x2);
-           x = find(y, x + 1)) {
-        owner[y * n + x] = static_cast<std::int32_t>(i);
-        next[y * (n + 1) + x] = static_cast<std::uint16_t>(x + 1);
-      }
-    }
-  }
-  return owner;
 }
 
 }  // namespace navareo

@@ -82,8 +82,6 @@ std::vector<std::optional<rect_values>> table_values(const area_table& table);
 // Does the area cover block (x, y)? Blocks left <= x < left + width and
 // top <= y < top + height, within the grid.
 bool covers(const rect_values& r, std::int64_t x, std::int64_t y);
-// The rows whose areas cover the block, in table order; the first one counts.
-std::vector<int> areas_under(const std::vector<std::optional<rect_values>>& areas, block_point block);
 
 // The grips of an area on the screen: its edges, its corners, its inside.
 enum class grip { none, body, left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
@@ -116,19 +114,14 @@ struct press_outcome {
   gesture_kind kind = gesture_kind::none;
   grip g = grip::none;
 };
+// under: the rows of the areas under the pointer in priority order, as the
+// zone analysis gives them; areas: every row's values (for the grips).
 // ctrl draws a new area wherever it starts; alt cycles the selection through
 // the areas under the pointer. Otherwise a grip of the selected area resizes
 // it, a press inside it moves it, a press on another area selects the first
 // area under the pointer (and moves that), and a press on empty map draws.
 press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt);
-
-// The text key of an area in the game's text file: "[002area010]Woodside".
-std::string fxt_key(int style, const std::string& fxt_text, const std::string& name);
-
-// For every block (x + 256 * y), the first row in table order that covers it,
-// or -1. Rows are filled in order, each skipping the blocks already won, with a
-// next-free link per grid row so that every block is won once.
-std::vector<std::int32_t> block_owners(const std::vector<std::optional<rect_values>>& areas);
+                        const std::vector<int>& under, int selected, std::int64_t px, std::int64_t py,
+                        bool ctrl, bool alt);
 
 }  // namespace navareo

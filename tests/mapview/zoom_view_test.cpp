@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -96,40 +95,6 @@ TEST(zoom_view, rows_that_are_not_numbers_are_left_out) {
   EXPECT_FALSE(v[1]);
   EXPECT_FALSE(v[2]);
   EXPECT_EQ(v[3], (rect_values{16, 7, 1, 1}));
-}
-
-TEST(zoom_view, areas_under_a_block_in_table_order) {
-  const std::vector<std::optional<rect_values>> areas = {
-      rect_values{0, 0, 256, 256}, rect_values{10, 10, 5, 5},       std::nullopt,
-      rect_values{12, 12, 0, 5},   rect_values{250, 250, 100, 100}, rect_values{10, 10, 1, 1}};
-  EXPECT_EQ(areas_under(areas, {10, 10}), (std::vector<int>{0, 1, 5}));
-  EXPECT_EQ(areas_under(areas, {14, 14}), (std::vector<int>{0, 1}));
-  EXPECT_EQ(areas_under(areas, {15, 14}), (std::vector<int>{0}));
-  EXPECT_EQ(areas_under(areas, {255, 255}), (std::vector<int>{0, 4}));
-  EXPECT_EQ(areas_under(areas, {256, 255}), (std::vector<int>{}));
-  EXPECT_EQ(areas_under(areas, {-1, 0}), (std::vector<int>{}));
-}
-
-TEST(zoom_view, block_owners_give_every_block_its_first_area) {
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> pos(-20, 270), size(0, 120);
-  for (int round = 0; round < 20; ++round) {
-    std::vector<std::optional<rect_values>> areas;
-    for (int i = 0; i < round * 3; ++i) {
-      if (i % 7 == 3)
-        areas.push_back(std::nullopt);
-      else
-        areas.push_back(rect_values{pos(random), pos(random), size(random), size(random)});
-    }
-    const auto owners = block_owners(areas);
-    for (int y = 0; y < map_blocks; y += 3)
-      for (int x = 0; x < map_blocks; x += 5) {
-        const auto under = areas_under(areas, {x, y});
-        EXPECT_EQ(owners[static_cast<std::size_t>(y * 256 + x)], under.empty() ? -1 : under.front())
-            << "round " << round << " block " << x << "," << y;
-      }
-  }
-  EXPECT_EQ(block_owners({}), std::vector<std::int32_t>(65536, -1));
 }
 
 TEST(zoom_view, grips_of_an_area_on_the_screen) {
@@ -235,17 +200,16 @@ TEST(zoom_view, what_a_press_does) {
       {"off the grid does nothing", -1, 1100, 100, false, false, {}},
   };
   for (const auto& c : cases) {
-    const press_outcome o = map_press(v, areas, c.selected, c.px, c.py, c.ctrl, c.alt);
+    // The rows under the pointer, in table order, as the zone analysis lists them.
+    std::vector<int> under;
+    const block_point b = block_at(v, c.px, c.py);
+    for (int i = 0; i < 3; ++i)
+      if (covers(*areas[static_cast<std::size_t>(i)], b.x, b.y)) under.push_back(i);
+    const press_outcome o = map_press(v, areas, under, c.selected, c.px, c.py, c.ctrl, c.alt);
     EXPECT_EQ(o.select, c.out.select) << c.what;
     EXPECT_EQ(o.kind, c.out.kind) << c.what;
     EXPECT_EQ(o.g, c.out.g) << c.what;
   }
-}
-
-TEST(zoom_view, fxt_keys) {
-  EXPECT_EQ(fxt_key(2, "10", "Woodside"), "[002area010]Woodside");
-  EXPECT_EQ(fxt_key(1, "005", "Old Town"), "[001area005]Old Town");
-  EXPECT_EQ(fxt_key(65535, "$FF", ""), "[65535area255]");
 }
 
 }  // namespace

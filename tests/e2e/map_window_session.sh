@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# A session in the large map window, in a real X server: open a copy of the
+# sample map, press Ctrl+M, zoom in with the wheel, move one area by dragging
+# it, resize another by its corner grip, nudge a third with the arrow keys,
+# save from the main window and quit; then the file must hold
+# exactly the expected areas. A second run opens a map with gaps through
+# `navareo --map FILE` and shows the coverage (C). Screenshots of the map
+# window at 1x, at 8x with names and with the coverage on go to the artefact
+# folder.
+#   map_window_session.sh NAVAREO NAVAREO_CLI SAMPLE ARTEFACT_DIR
+set -euo pipefail
+navareo=$1 cli=$2 sample=$3 artefacts=$4
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+work=$(mktemp -d)
+app="" xvfb=""
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$artefacts"
+cp "$sample" "$work/town.cmp"
+
+for d in $(seq 150 199); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+Xvfb ":$d" -screen 0 1600x1250x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# wait_window NAME: the id of the first visible window called NAME.
+wait_window() {
+  local w=""
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n $w ]] && break
+    kill -0 "$app" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: navareo ended early"; exit 1; }
+    sleep 0.1
+  done
+  [[ -n $w ]] || { echo "FAIL: no window $1"; exit 1; }
+  echo "$w"
+}
+start() {
+  "$navareo" "$@" >"$work/app.log" 2>&1 &
+  app=$!
+}
+quit() {
+  # Without a window manager the keyboard focus follows clicks: click the
+  # main window's label, then quit; the map window closes with it.
+  main_at 400 21; xdotool click 1
+  sleep 0.2
+  xdotool key ctrl+q
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then echo "FAIL: the windows did not close"; exit 1; fi
+  app=""
+}
+
+start "$work/town.cmp"
+main=$(wait_window '^Navareo$')
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+MX=$X MY=$Y
+main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
+
+# Ctrl+M from the main window (focus it by clicking its label first).
+main_at 400 21; xdotool click 1
+xdotool key ctrl+m
+map=$(wait_window '^Navareo — map$')
+xdotool windowmove --sync "$map" 0 500
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$map")"
+VX=$X VY=$Y
+view_at() { xdotool mousemove --sync $((VX + $1)) $((VY + $2)); }
+
+# 1x for the picture, then back to the fitted zoom.
+view_at 300 300; xdotool click 1
+xdotool key ctrl+minus ctrl+minus
+sleep 0.4
+import -window "$map" "$artefacts/map_window_1x.png"
+xdotool key ctrl+0
+
+# Zoom in with the wheel at the map's top-left corner: the map's corner stays
+# there, so at 4x block (x, y) lies at pixels 4x .. 4x + 3 of the window.
+view_at 0 0
+for _ in 1 2 3; do xdotool click 4; sleep 0.1; done  # 2x -> 3x -> 4x -> 6x
+xdotool click 5  # back to 4x
+sleep 0.3
+block() { view_at $((4 * $1 + 2)) $((4 * $2 + 2)); }
+alt_click() { xdotool keydown alt click 1 keyup alt; sleep 0.2; }
+
+# The click at 1x selected "Whole City", the first area there. Move "Old Town"
+# (0,0 96x96) by dragging: Alt+click passes from "Whole City" to it.
+block 30 30; alt_click
+block 30 30; xdotool mousedown 1
+block 32 31; block 34 33; xdotool mouseup 1
+sleep 0.3
+
+# Resize "Central Park" (100,100 56x56) by its bottom-right grip.
+block 120 120; alt_click; alt_click
+view_at 624 624; xdotool mousedown 1
+view_at 630 640; block 159 163; xdotool mouseup 1
+sleep 0.3
+
+# Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down.
+block 50 130; alt_click; alt_click
+xdotool key Right Right shift+Down
+sleep 0.3
+
+# 8x about the middle of the town, with names.
+view_at 200 200; xdotool click 4; sleep 0.1; xdotool click 4
+sleep 0.4
+import -window "$map" "$artefacts/map_window_8x.png"
+
+# "save" in the main window, then confirm "navigation data saved !".
+main_at 140 21; xdotool click 1
+for _ in $(seq 50); do
+  [[ $(xdotool search --onlyvisible --name '^Navareo$' | wc -l) -ge 2 ]] && break
+  sleep 0.1
+done
+sleep 0.3
+xdotool key Return
+sleep 0.3
+quit
+
+expected=$'name,left,top,width,height,fxt\r
+Whole City,0,0,255,255,1\r
+Old Town,4,3,96,96,2\r
+Harbour Road,96,0,100,96,3\r
+Eastbank,196,0,60,128,4\r
+Market Square,2,104,100,64,5\r
+Central Park,100,100,60,64,6\r
+University,156,96,44,64,7\r
+Riverside,196,128,60,128,8\r
+Woodside,0,160,64,96,9\r
+Brick Lane,64,160,64,96,10\r
+Station,128,160,72,48,11\r
+Docks,128,208,72,48,12\r'
+actual=$("$cli" zones "$work/town.cmp")
+if [[ $actual != "$expected" ]]; then
+  echo "FAIL: the saved areas differ"
+  diff <(echo "$expected") <(echo "$actual") || true
+  cat "$work/app.log"
+  exit 1
+fi
+
+# The sample without "Whole City" and "Central Park" leaves blocks in no area.
+"$cli" zones "$sample" | grep -v -e '^Whole City,' -e '^Central Park,' >"$work/gaps.csv"
+cp "$sample" "$work/gaps.cmp"
+"$cli" replace "$work/gaps.cmp" "$work/gaps.csv"
+start --map "$work/gaps.cmp"
+main=$(wait_window '^Navareo$')
+map=$(wait_window '^Navareo — map$')
+xdotool windowmove --sync "$map" 0 500
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$map")"
+VX=$X VY=$Y
+view_at 300 300; xdotool click 1
+xdotool key c
+sleep 0.4
+import -window "$map" "$artefacts/map_window_coverage.png"
+quit
+echo "PASS: the map window session saved the expected areas (screenshots in $artefacts)"
