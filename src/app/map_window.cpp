@@ -482,8 +482,9 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton || editor_.state().loading) return;
   guarded([&] {
+    const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
     const press_outcome o =
-        map_press(view_, areas(), editor_.table().selected(), pos.x(), pos.y(),
+        map_press(view_, areas(), under, editor_.table().selected(), pos.x(), pos.y(),
                   event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
     if (o.select >= 0) select_row(o.select);
     const block_point b = block_at(view_, pos.x(), pos.y());

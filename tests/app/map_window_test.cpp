@@ -111,7 +111,8 @@ TEST(map_window, clicks_select_by_priority_and_alt_cycles) {
   EXPECT_EQ(f.window->fields().text(field::name), "Inner");
   f.click(inner);
   EXPECT_EQ(f.window->table().selected(), 1) << "the selected area under the pointer stays selected";
-  f.click(inner, Qt::AltModifier);
+  // A quick second click arrives as a double click; it cycles all the same.
+  QTest::mouseDClick(f.viewport, Qt::LeftButton, Qt::AltModifier, inner);
   EXPECT_EQ(f.window->table().selected(), 0) << "cycling wraps round";
   // The hover list names the areas under the pointer, the first one marked.
   f.move(f.at(12, 12));

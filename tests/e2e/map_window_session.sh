@@ -110,7 +110,7 @@ xdotool key Right Right shift+Down
 sleep 0.3
 
 # 8x about the middle of the town, with names.
-view_at 200 200; xdotool click 4; sleep 0.1; xdotool click 4
+view_at 386 386; xdotool click 4; sleep 0.1; xdotool click 4
 sleep 0.4
 import -window "$map" "$artefacts/map_window_8x.png"
 
