@@ -1,0 +1,105 @@
+// The large map window, offscreen, with a 1280 x 1024 map view: a full
+// repaint at several zooms (goal: under 16 ms with 10,000 areas), the hover
+// update when the pointer enters another block (goal: under 1 ms), and the
+// zone analysis that follows every change of the table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include "app/editor.h"
+#include "app/map_window.h"
+#include "bench_maps.h"
+
+namespace {
+
+using namespace navareo;
+
+class silent_dialogs : public window_dialogs {
+ public:
+  std::optional<std::string> open_file(QWidget*, const QString&) override { return std::nullopt; }
+  std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
+  void message(QWidget*, const QString&, bool) override {}
+  unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
+};
+
+struct loaded_window {
+  TEditor editor{std::make_unique<silent_dialogs>()};
+  map_canvas* canvas = nullptr;
+
+  explicit loaded_window(int areas) {
+    editor.show();
+    editor.open_map(bench::map_with_areas(areas));
+    editor.show_map_window();
+    map_window* map = editor.map_view();
+    // The side list and the status bar take their room; the map view gets 1280 x 1024.
+    const QSize extra = map->size() - canvas_size(map);
+    map->resize(QSize(1280, 1024) + extra);
+    QApplication::processEvents();
+    canvas = map->canvas();
+  }
+  static QSize canvas_size(map_window* map) { return map->canvas()->viewport()->size(); }
+  void move_to(QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, p, canvas->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(canvas->viewport(), &e);
+  }
+};
+
+void full_repaint(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  w.canvas->set_zoom(static_cast<int>(s.range(1)));
+  w.canvas->set_coverage_shown(s.range(2) != 0);
+  w.canvas->areas();  // the analysis runs once per change of the table, not per paint
+  for (auto _ : s) w.canvas->viewport()->repaint();
+  s.counters["view_w"] = w.canvas->viewport()->width();
+  s.counters["view_h"] = w.canvas->viewport()->height();
+}
+BENCHMARK(full_repaint)
+    ->Name("map_window_full_repaint")
+    ->ArgNames({"areas", "zoom", "coverage"})
+    ->Args({10000, 4, 0})
+    ->Args({10000, 8, 0})
+    ->Args({10000, 32, 0})
+    ->Args({10000, 4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void hover(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  w.canvas->set_zoom(4);
+  w.canvas->areas();
+  int x = 0;
+  for (auto _ : s) {
+    // Every move enters another block: the list under the pointer is rebuilt.
+    w.move_to(w.canvas->block_centre(10 + x % 150, 10 + (x / 150) % 150));
+    ++x;
+  }
+}
+BENCHMARK(hover)->Name("map_window_hover")->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void analysis_after_edit(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  for (auto _ : s) {
+    w.canvas->invalidate();
+    w.canvas->areas();
+  }
+}
+BENCHMARK(analysis_after_edit)
+    ->Name("map_window_analysis_after_edit")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(bench::bench_path("cache")));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
