@@ -112,10 +112,17 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
       [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, -1)); });
   key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { canvas_->fit(); });
   key(QKeySequence(Qt::Key_C), [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
+  // The same history as the main window's keys.
+  key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { editor_.undo(); });
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { editor_.redo(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { editor_.redo(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
     editor_.raise();
     editor_.activateWindow();
   });
+
+  // Every change of the rows or the selection, undo and redo included.
+  table_subscription_ = editor_.table().subscribe([this](const table_change&) { canvas_->invalidate(); });
 
   canvas_->setFocus();
   show_hover(std::nullopt);
@@ -457,8 +464,11 @@ void map_canvas::apply_values(int row, const rect_values& values) {
   if (!r) return;
   const std::vector<std::string> texts = decimal_texts(values);
   if (r->sub_items.size() >= 4 && std::equal(texts.begin(), texts.end(), r->sub_items.begin())) return;
-  for (int s = 0; s < 4; ++s) table.set_sub_item(row, s, texts[static_cast<std::size_t>(s)]);
-  editor_.ListView1Change();
+  area_row changed = *r;
+  if (changed.sub_items.size() < 4) changed.sub_items.resize(4);
+  std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
+  // One command, one undo step, whatever the drag or key changed.
+  editor_.commands().set_row(row, std::move(changed));
   if (row == table.selected()) editor_.ListView1Click();
 }
 

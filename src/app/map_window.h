@@ -47,6 +47,7 @@ class map_window : public QWidget {
 
  private:
   TEditor& editor_;
+  table_subscription table_subscription_;
   map_canvas* canvas_ = nullptr;
   QListWidget* hover_list_ = nullptr;
   QLabel* block_label_ = nullptr;

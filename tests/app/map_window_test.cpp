@@ -143,6 +143,12 @@ TEST(map_window, drags_move_and_resize_the_selected_area_in_one_edit) {
   EXPECT_EQ(f.row(2), (std::vector<std::string>{"160", "145", "50", "50", "3"}));
   EXPECT_EQ(f.window->fields().text(field::left), "160");
   EXPECT_TRUE(f.window->has_unsaved_changes());
+  // The whole drag is one step of the history.
+  f.window->undo();
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  EXPECT_FALSE(f.window->has_unsaved_changes());
+  f.window->redo();
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"160", "145", "50", "50", "3"}));
   // Resize Corner by its bottom-right grip: the block under the pointer is taken in.
   f.click(f.at(220, 20));
   ASSERT_EQ(f.window->table().selected(), 3);
@@ -177,6 +183,8 @@ TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
     ASSERT_EQ(f.window->table().selected(), 2);
     QTest::keyClick(f.canvas, c.key, c.mods);
     EXPECT_EQ(f.row(2), c.after) << c.key << " " << c.mods;
+    f.window->undo();  // each press is one step
+    EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
   }
   // Texts become plain decimals; a key that cannot move the area adds no edit.
   map_fixture f;

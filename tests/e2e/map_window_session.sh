@@ -2,7 +2,7 @@
 # A session in the large map window, in a real X server: open a copy of the
 # sample map, press Ctrl+M, zoom in with the wheel, move one area by dragging
 # it, resize another by its corner grip, nudge a third with the arrow keys,
-# save from the main window and quit; then the file must hold
+# undo one step, save from the main window and quit; then the file must hold
 # exactly the expected areas. A second run opens a map with gaps through
 # `navareo --map FILE` and shows the coverage (C). Screenshots of the map
 # window at 1x, at 8x with names and with the coverage on go to the artefact
@@ -104,9 +104,11 @@ view_at 624 624; xdotool mousedown 1
 view_at 630 640; block 159 163; xdotool mouseup 1
 sleep 0.3
 
-# Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down.
+# Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down; undo the last.
 block 50 130; alt_click; alt_click
 xdotool key Right Right shift+Down
+sleep 0.2
+xdotool key ctrl+z
 sleep 0.3
 
 # 8x about the middle of the town, with names.
@@ -130,7 +132,7 @@ Whole City,0,0,255,255,1\r
 Old Town,4,3,96,96,2\r
 Harbour Road,96,0,100,96,3\r
 Eastbank,196,0,60,128,4\r
-Market Square,2,104,100,64,5\r
+Market Square,2,96,100,64,5\r
 Central Park,100,100,60,64,6\r
 University,156,96,44,64,7\r
 Riverside,196,128,60,128,8\r
