@@ -387,11 +387,13 @@ void map_canvas::paintEvent(QPaintEvent* event) {
       p.fillRect(s.x(), s.y(), 1, s.height(), area_colour);
       p.fillRect(s.x() + s.width() - 1, s.y(), 1, s.height(), area_colour);
     }
-    // The name, inside the area when there is room for a line of it.
-    if (s.width() >= 24 && s.height() >= text_height + 4) {
-      const std::int64_t anchor = (std::int64_t{s.x()} << 32) ^ static_cast<std::uint32_t>(s.y());
+    // The name, inside the visible part of the area when there is room for
+    // a line of it, so that a zoomed-in view still names what it shows.
+    const QRect seen = s.intersected(viewport()->rect());
+    if (seen.width() >= 24 && seen.height() >= text_height + 4) {
+      const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
       const int line = names_at[anchor]++;
-      const QRect inside = s.adjusted(3, 2 + line * text_height, -3, -2);
+      const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
       if (inside.height() < text_height || !inside.intersects(clip)) continue;
       const QString name = name_of(*table.row(static_cast<int>(i)));
       const QString shown = metrics.elidedText(name, Qt::ElideRight, inside.width());

@@ -111,8 +111,9 @@ sleep 0.2
 xdotool key ctrl+z
 sleep 0.3
 
-# 8x about the middle of the town, with names.
-view_at 386 386; xdotool click 4; sleep 0.1; xdotool click 4
+# 8x (Ctrl+= twice from 4x) about the middle of the view, with names.
+view_at 386 386
+xdotool key ctrl+equal; sleep 0.2; xdotool key ctrl+equal
 sleep 0.4
 import -window "$map" "$artefacts/map_window_8x.png"
 
