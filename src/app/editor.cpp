@@ -1,5 +1,9 @@
 #include "app/editor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -19,9 +23,13 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QTableView>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
@@ -83,7 +91,27 @@ QFont arial(int pixels, bool bold = false) {
   return f;
 }
 
-QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
+// The window's texts are UTF-8, except where a file name is part of them: a
+// name comes from the file system as bytes, and one that is not UTF-8 (an
+// older map named in an 8-bit code page) is shown through the program's
+// 8-bit code page instead of losing its letters.
+QString from_utf8(const std::string& s) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromStdString(utf8_from_cp1250(s));
+}
+
+// Why the file at path cannot be opened for reading, in the system's words.
+std::string unreadable_reason(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "it could not be read";
+}
 
 // Message texts use "\r" for line breaks.
 QString message_text(const std::string& text) {
@@ -614,7 +642,7 @@ bool TEditor::has_unsaved_changes() const {
 
 bool TEditor::settle_unsaved_changes() {
   if (!has_unsaved_changes()) return true;
-  switch (dialogs_->ask_save_changes(this, QString::fromStdString(state_.current_file))) {
+  switch (dialogs_->ask_save_changes(this, from_utf8(state_.current_file))) {
     case window_dialogs::unsaved_answer::cancel:
       return false;
     case window_dialogs::unsaved_answer::discard:
@@ -655,20 +683,46 @@ void TEditor::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
-void TEditor::open_map(const std::string& path) {
+bool TEditor::open_map(const std::string& path, bool from_command_line) {
+  bool opened = false;
   guarded([&] {
-    table_.clear();
     PageControl_tabs->setCurrentIndex(0);
+    // The map is loaded twice, each time into a copy of the editor's state
+    // and a table of its own; the window takes the map only from a load that
+    // completed. So a file that fails to load leaves the open map, its table
+    // and the file that "save" writes to as they were, and nothing can ever
+    // be saved into a file the table did not come from.
+    editor_state loaded;
+    area_table rows;
+    std::optional<std::string> failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
+      loaded = state_;
+      loaded.current_file.clear();
       try {
-        load_cmp(path, state_, table_, *this);
-      } catch (const std::exception&) {
-        // A load that fails says nothing; the second attempt and the picture still follow.
+        load_cmp(path, loaded, rows, *this);
+        failure.reset();
+      } catch (const map_file_error& e) {
+        failure = e.reason();
+      } catch (const std::exception& e) {
+        failure = loaded.current_file.empty() ? unreadable_reason(path) : std::string(e.what());
       }
     }
+    if (failure) {
+      if (from_command_line)
+        std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(), failure->c_str());
+      // The file info report keeps the lines the load got to.
+      reporter_.report("Cannot load map file " + path + "\r" + *failure);
+      return;
+    }
+    state_ = std::move(loaded);
+    table_.clear();
+    table_.append_rows(rows.rows());
+    ListView1Change();
     editor_.history().clear();
+    opened = true;
     Glyxbtn3Click();
   });
+  return opened;
 }
 
 void TEditor::Glyxbtn_loadClick() {

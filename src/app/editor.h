@@ -66,8 +66,11 @@ class TEditor : public QWidget, private ui_services {
   ~TEditor() override;
 
   // Opens a map file as "Open" does, without the dialog (the command line,
-  // a dropped file).
-  void open_map(const std::string& path);
+  // a dropped file). path is the file system's bytes, not necessarily UTF-8.
+  // A file that fails to load is reported in the error box (and on standard
+  // error when it came from the command line) and changes neither the table
+  // nor the file that "save" writes to; false then.
+  bool open_map(const std::string& path, bool from_command_line = false);
   // True when the table differs from what was last loaded or saved.
   bool has_unsaved_changes() const;
   // Asks about unsaved changes; false when the user cancelled or the save failed.

@@ -23,10 +23,13 @@ class loading_flag {
 
 void check_navigation_span(const cmp_header& header, std::int64_t file_size) {
   // The navigation data must lie inside the file; an empty one never fails.
-  if (header.nav_size < 0) throw std::runtime_error("Stream read error");
+  if (header.nav_size < 0)
+    throw map_file_error("its navigation data has a negative size (" + std::to_string(header.nav_size) + ")");
   const std::int32_t start = nav_start(header);
   if (header.nav_size > 0 && (start < 0 || std::int64_t{start} + header.nav_size > file_size))
-    throw std::runtime_error("Stream read error");
+    throw map_file_error("its navigation data (" + std::to_string(header.nav_size) + " bytes at offset " +
+                         std::to_string(start) + ") does not fit in the file (" + std::to_string(file_size) +
+                         " bytes)");
 }
 
 std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,
@@ -49,7 +52,9 @@ void report_map_file(const std::string& path, std::span<const std::uint8_t> byte
   for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
   ui.append_report_line(base_name(path));
 
-  if (bytes.size() < header_size) throw std::runtime_error("Stream read error");
+  if (bytes.size() < header_size)
+    throw map_file_error("the file is shorter than the " + std::to_string(header_size) +
+                         " bytes of a map file's header");
   const cmp_header header = decode_header(bytes);
   state.header = header;
 

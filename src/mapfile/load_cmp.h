@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "areas/area_table.h"
 #include "base/ui_services.h"
@@ -14,6 +16,19 @@ namespace navareo {
 
 inline constexpr const char* version_warning_text =
     "Warning ! map format vrsion is not 331 !!!\r\rpress ok to continue loading ...";
+
+// A map file that was read but cannot be loaded. what() is the runtime's
+// message ("Stream read error"); reason() says what is wrong with the file,
+// in words for the user.
+class map_file_error : public std::runtime_error {
+ public:
+  explicit map_file_error(std::string reason)
+      : std::runtime_error("Stream read error"), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 // Loads the map file at path. A failure (std::runtime_error with the message
 // the user would see) ends it early and leaves what the earlier steps did;
@@ -28,8 +43,9 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
 void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
                      ui_services& ui);
 
-// Throws "Stream read error" when the navigation data the header describes
-// does not lie inside a file of file_size bytes (or its size is negative).
+// Throws map_file_error ("Stream read error") when the navigation data the
+// header describes does not lie inside a file of file_size bytes (or its size
+// is negative).
 void check_navigation_span(const cmp_header& header, std::int64_t file_size);
 // The whole records of the navigation data, checked as above.
 std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "app/editor_fixture.h"
 #include "controls/kpx_caretmemo.h"
@@ -65,19 +72,103 @@ TEST(editor_open, version_330_shows_the_warning_once_per_load) {
   EXPECT_EQ(f.window->table().count(), 2);
 }
 
-TEST(editor_open, failed_load_is_silent_and_leaves_the_table_empty) {
+// A failed Open says why and changes neither the open map, nor its table, nor
+// the file that "save" writes to; the report keeps the lines it got to.
+TEST(editor_open, a_failed_open_says_why_and_keeps_the_open_map) {
+  struct failure_case {
+    const char* what;
+    std::function<std::string(testing::temp_dir&)> make;  // the path to open
+    const char* reason;
+    const char* last_report_line;  // "" : the good map's report stays
+  };
+  const failure_case cases[] = {
+      {"missing", [](testing::temp_dir& d) { return d.file("gone.cmp"); }, "No such file or directory", ""},
+      {"a folder",
+       [](testing::temp_dir& d) {
+         ::mkdir(d.file("folder.cmp").c_str(), 0700);
+         return d.file("folder.cmp");
+       },
+       "Is a directory", ""},
+      {"a socket",
+       [](testing::temp_dir& d) {
+         const std::string path = d.file("socket.cmp");
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+         ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         ::close(s);
+         return path;
+       },
+       "No such device or address", ""},
+      {"shorter than a header",
+       [](testing::temp_dir& d) {
+         return d.write("tiny.cmp", {1, 2, 3});
+       },
+       "shorter than the 28 bytes", "tiny.cmp"},
+      {"navigation data past the end",
+       [](testing::temp_dir& d) {
+         auto bytes = two_areas().build();
+         bytes.resize(bytes.size() - 10);
+         return d.write("short.cmp", bytes);
+       },
+       "does not fit in the file", "trash after end : -10 bytes"},
+      {"negative navigation size",
+       [](testing::temp_dir& d) {
+         map_builder m = two_areas();
+         m.set_nav_size = false;
+         m.header.nav_size = -35;
+         return d.write("negative.cmp", m.build());
+       },
+       "negative size (-35)", "trash after end : 105 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor_fixture f;
+    TEditor& w = *f.window;
+    const auto good = f.dir.write("good.cmp", two_areas().build());
+    w.open_map(good);
+    w.Glyxbtn_addClick();  // an edit not yet saved
+    const std::string bad = c.make(f.dir);
+    const bool bad_is_file = std::filesystem::is_regular_file(bad);
+    const auto bad_before = bad_is_file ? read_bytes(bad) : std::vector<std::uint8_t>{};
+    f.dialogs.files.push_back(bad);
+    f.dialogs.unsaved_answers.push_back(window_dialogs::unsaved_answer::discard);
+    w.Glyxbtn_loadClick();
+
+    ASSERT_EQ(f.errors().size(), 1u);
+    EXPECT_NE(f.errors()[0].find("Cannot load map file " + bad), std::string::npos) << f.errors()[0];
+    EXPECT_NE(f.errors()[0].find(c.reason), std::string::npos) << f.errors()[0];
+    EXPECT_EQ(report_lines(w).back(), *c.last_report_line ? c.last_report_line : "trash after end : 0 bytes");
+    EXPECT_EQ(w.state().current_file, good);
+    EXPECT_EQ(w.table().count(), 3);
+    EXPECT_EQ(w.Label1->text().toStdString(), "file : \"" + good + "\" zones : 3");
+    EXPECT_TRUE(w.has_unsaved_changes());
+
+    // "save" writes the open map, edit included, and never the failed file.
+    w.Glyxbtn_saveClick();
+    map_builder saved = two_areas();
+    saved.records.push_back({0, 0, 0, 0, 0, "new area"});
+    EXPECT_EQ(read_bytes(good), saved.build());
+    if (bad_is_file) {
+      EXPECT_EQ(read_bytes(bad), bad_before);
+    }
+  }
+}
+
+TEST(editor_open, a_failed_first_open_leaves_nothing_to_save_into) {
   editor_fixture f;
   TEditor& w = *f.window;
-  f.dialogs.files.push_back(f.dir.write("good.cmp", two_areas().build()));
-  w.Glyxbtn_loadClick();
   auto bytes = two_areas().build();
   bytes.resize(bytes.size() - 10);
-  f.dialogs.files.push_back(f.dir.write("short.cmp", bytes));
-  w.Glyxbtn_loadClick();
-  EXPECT_EQ(w.table().count(), 0);
-  EXPECT_TRUE(f.dialogs.messages.empty());
-  EXPECT_EQ(report_lines(w).back(), "trash after end : -10 bytes");
-  EXPECT_TRUE(w.Label1->text().endsWith(" zones : 2"));  // the label keeps the last good load
+  const auto bad = f.dir.write("short.cmp", bytes);
+  EXPECT_FALSE(w.open_map(bad));
+  EXPECT_EQ(f.errors().size(), 1u);
+  EXPECT_EQ(w.state().current_file, "");
+  EXPECT_EQ(w.Label1->text(), "file : \"none\" zones : 0");
+  w.Glyxbtn_saveClick();
+  EXPECT_EQ(f.errors().size(), 2u);  // nowhere to save to
+  EXPECT_EQ(read_bytes(bad), bytes);
 
   // Cancelling the dialog changes nothing, not even the table.
   w.Glyxbtn_addClick();
@@ -85,15 +176,16 @@ TEST(editor_open, failed_load_is_silent_and_leaves_the_table_empty) {
   EXPECT_EQ(w.table().count(), 1);
 }
 
-TEST(editor_open, missing_file_keeps_the_previous_file_for_the_picture) {
+TEST(editor_open, a_file_name_that_is_not_utf8_opens_and_shows_through_the_code_page) {
   editor_fixture f;
   TEditor& w = *f.window;
-  const auto good = f.dir.write("good.cmp", two_areas().build());
-  w.open_map(good);
-  w.open_map(f.dir.file("gone.cmp"));
-  EXPECT_EQ(w.state().current_file, good);
-  EXPECT_EQ(w.table().count(), 0);
-  EXPECT_TRUE(f.dialogs.messages.empty());
+  const auto path = f.dir.write("n\xe9v.cmp", two_areas().build());
+  ASSERT_TRUE(w.open_map(path));
+  EXPECT_EQ(w.state().current_file, path);
+  EXPECT_EQ(w.table().count(), 2);
+  EXPECT_TRUE(w.Label1->text().endsWith(QStringLiteral("/n\u00e9v.cmp\" zones : 2")))
+      << w.Label1->text().toStdString();
+  EXPECT_EQ(report_lines(w)[3], "n\u00e9v.cmp");
 }
 
 TEST(editor_open, standard_error_box_has_title_icon_and_full_stop) {

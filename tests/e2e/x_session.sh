@@ -67,6 +67,17 @@ click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
 row_y() { echo $((117 + 1 + 19 + 17 * $1 + 8)); }
 click_row() { click_at 60 "$(row_y "$1")"; }
 
+# Number of visible windows of the program (the window, its boxes and dialogs).
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+# Waits until the program shows a second window (a dialog).
+wait_for_dialog() {
+  for _ in $(seq 100); do
+    [[ $(app_windows) -ge 2 ]] && { sleep 0.5; return 0; }
+    sleep 0.1
+  done
+  fail "no dialog: $1"
+}
+
 # Waits until a message box is up (a second window titled "Navareo").
 wait_for_box() {
   for _ in $(seq 50); do
