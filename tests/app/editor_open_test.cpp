@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTimer>
@@ -186,6 +187,32 @@ TEST(editor_open, a_file_name_that_is_not_utf8_opens_and_shows_through_the_code_
   EXPECT_TRUE(w.Label1->text().endsWith(QStringLiteral("/n\u00e9v.cmp\" zones : 2")))
       << w.Label1->text().toStdString();
   EXPECT_EQ(report_lines(w)[3], "n\u00e9v.cmp");
+}
+
+// Qt's model tester watches the list view's model while maps are opened
+// over a table (its rows cleared and replaced), a failed open leaves it, and
+// rows are added, moved and deleted.
+TEST(editor_open, the_list_view_model_stays_consistent_through_opens_and_edits) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  QAbstractItemModelTester tester(w.ListView1->model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  map_builder empty;
+  const auto good = f.dir.write("good.cmp", two_areas().build());
+  const auto none = f.dir.write("none.cmp", empty.build());
+  w.Glyxbtn_addClick();
+  w.open_map(good);
+  w.open_map(f.dir.file("gone.cmp"));
+  w.Glyxbtn_addClick();
+  w.table().select(2);
+  w.upClick();
+  w.downClick();
+  w.Glyxbtn1Click();
+  w.open_map(good);
+  w.open_map(none);
+  EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
+  w.open_map(good);
+  EXPECT_EQ(w.ListView1->model()->rowCount(), 2);
 }
 
 TEST(editor_open, standard_error_box_has_title_icon_and_full_stop) {
