@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollArea>
@@ -78,6 +79,36 @@ QLabel* text_label(QWidget* parent, const char* name, const QString& text) {
   l->setIndent(0);
   return l;
 }
+
+// A label of plain text lines that lie a fixed distance apart. The help
+// labels are as high as their lines at 15 pixels each, the line spacing of
+// the original fonts; Linux fonts space lines more tightly, and the text of
+// one label would then stop short of the next one that continues it.
+class pitched_label : public QLabel {
+ public:
+  pitched_label(QWidget* parent, int pitch) : QLabel(parent), pitch_(pitch) {}
+
+  QSize sizeHint() const override {
+    return {QLabel::sizeHint().width(), static_cast<int>(text().count('\n') + 1) * pitch_};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    int y = 0;
+    for (const QString& line : text().split('\n')) {
+      p.drawText(QRect(0, y, width(), pitch_), Qt::AlignLeft | Qt::AlignTop, line);
+      y += pitch_;
+    }
+  }
+
+ private:
+  int pitch_;
+};
+
+constexpr int help_line_pitch = 15;
 
 QLabel* picture_label(QWidget* parent, const char* name, const QImage& picture) {
   auto* l = new QLabel(parent);
@@ -155,27 +186,30 @@ QString about_title_text() {
   return lines_text({"Navareo", notice.constData(), "you use this program on your own responsibility !!!"});
 }
 
-// history.txt holds one block per date: the date line, its entries, and an
-// empty line between blocks.
-QString history_text() {
-  register_pictures();
-  QFile file(":/navareo/history.txt");
-  QString source;
-  if (file.open(QIODevice::ReadOnly)) source = QString::fromUtf8(file.readAll());
+QString history_from_news(const QString& news) {
   QStringList out{"history : ", " "};
   bool in_block = false;
-  for (QString line : source.split('\n')) {
+  for (QString line : news.split('\n')) {
     while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
-    if (line.isEmpty()) {
+    if (line.startsWith(QLatin1String("## "))) {
       if (in_block) out << " ";
-      in_block = false;
-    } else {
-      out << line + ' ';
+      out << line.mid(3).trimmed() + ' ';
       in_block = true;
+    } else if (in_block && !line.trimmed().isEmpty()) {
+      // An entry and the lines that continue it, as the file breaks them.
+      out << line.trimmed().remove('`') + ' ';
     }
   }
   if (in_block) out << " ";
   return out.join('\n');
+}
+
+QString history_text() {
+  register_pictures();
+  QFile file(":/navareo/NEWS.md");
+  QString news;
+  if (file.open(QIODevice::ReadOnly)) news = QString::fromUtf8(file.readAll());
+  return history_from_news(news);
 }
 
 void Label_urlClick() { QDesktopServices::openUrl(QUrl::fromUserInput(web_address())); }
@@ -257,7 +291,13 @@ void build_help_tab(QWidget* tab_sheet) {
     return l;
   };
   auto body = [panel](const char* name, const QString& text) {
-    QLabel* l = text_label(panel, name, text);
+    QLabel* l = new pitched_label(panel, help_line_pitch);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setMargin(0);
+    l->setIndent(0);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     set_text_colour(l, Qt::black);
     return l;

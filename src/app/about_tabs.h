@@ -5,7 +5,7 @@
 //
 // The web address, the mail address and the notice are settings of the build
 // (NAVAREO_WEB_ADDRESS, NAVAREO_MAIL_ADDRESS, NAVAREO_NOTICE); the change
-// history comes from history.txt, compiled into the program.
+// history is the project's NEWS.md, compiled into the program.
 #pragma once
 
 #include <QString>
@@ -34,5 +34,9 @@ QString maker_notice();
 // ending with one blank, lines separated by "\n".
 QString about_title_text();
 QString history_text();
+// The history from the text of NEWS.md: "history : ", an empty line, then a
+// block per release heading ("## 0.1.0 (unreleased)"): the heading's text,
+// the lines of its entries as the file breaks them, and an empty line.
+QString history_from_news(const QString& news);
 
 }  // namespace navareo

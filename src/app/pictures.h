@@ -30,7 +30,7 @@ QImage wrench_picture();   // 68x85, help tab, transparent
 QIcon program_icon();
 
 // Makes the compiled-in files reachable under ":/navareo/" (the pictures and
-// history.txt). The functions above call it themselves; anything else that
+// NEWS.md, the change history). The functions above call it themselves; anything else that
 // reads those files directly calls it first. Safe to call again.
 void register_pictures();
 

@@ -23,7 +23,17 @@ TKPX_caretmemo::TKPX_caretmemo(QWidget* parent) : QTextEdit(parent) {
   native_caret_width_ = cursorWidth();
   frame_style_ = frameStyle();
   line_width_ = lineWidth();
+  // The field repaints only the thin rectangle of its own caret when the
+  // cursor moves; the picture is wider, so its old and new places are
+  // repainted whole.
+  connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+    if (!caret_shown_) return;
+    viewport()->update(drawn_caret_);
+    viewport()->update(caret_place());
+  });
 }
+
+QRect TKPX_caretmemo::caret_place() const { return {cursorRect().topLeft(), input_caret_.size()}; }
 
 void TKPX_caretmemo::apply_style() {
   if (flat_) {
@@ -110,7 +120,8 @@ void TKPX_caretmemo::paintEvent(QPaintEvent* event) {
   QTextEdit::paintEvent(event);
   if (caret_shown_ && hasFocus()) {
     QPainter p(viewport());
-    p.drawImage(cursorRect().topLeft(), input_caret_);
+    drawn_caret_ = caret_place();
+    p.drawImage(drawn_caret_.topLeft(), input_caret_);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <QTextEdit>
 #include <functional>
@@ -61,11 +62,14 @@ class TKPX_caretmemo : public QTextEdit {
   int alignment_value() const { return Alignment_; }
   void set_alignment_value(int value) { set_Alignment(static_cast<TAlignment>(value)); }
   void apply_style();
+  // Where the picture caret goes for the cursor as it stands.
+  QRect caret_place() const;
 
   QImage input_caret_;
   bool flat_ = false;
   TAlignment Alignment_ = taLeftJustify;
   bool caret_shown_ = false;
+  QRect drawn_caret_;  // where the picture caret was painted last
   int native_caret_width_ = 1;
   int frame_style_ = 0;
   int line_width_ = 1;

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QObject>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -107,31 +107,36 @@ TEST_F(about_tabs, label_texts_are_verbatim) {
   EXPECT_FALSE(navareo::maker_notice().isEmpty());
 }
 
-// "history : ", an empty line, then per date: the date line, its entries and
-// an empty line; every line ends with exactly one blank.
-TEST_F(about_tabs, history_is_dated_blocks) {
+// "history : ", an empty line, then a block per release of NEWS.md: its
+// heading, its entries' lines and an empty line; every line ends with one blank.
+TEST(about_history, is_built_from_the_release_headings_and_entries) {
+  struct news_case {
+    const char* what;
+    const char* news;
+    QStringList lines;
+  };
+  const news_case cases[] = {
+      {"two releases",
+       "# News\n\n## 0.2.0 (2027-01-04)\n- Added `undo`.\n- Fixed a long\n  entry.\n\n## 0.1.0 "
+       "(unreleased)\n- "
+       "Added the window.\n",
+       {"history : ", " ", "0.2.0 (2027-01-04) ", "- Added undo. ", "- Fixed a long ", "entry. ", " ",
+        "0.1.0 (unreleased) ", "- Added the window. ", " "}},
+      {"nothing before the first heading counts", "# News\nsome words\n", {"history : ", " "}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(navareo::history_from_news(QString::fromUtf8(c.news)).split('\n'), c.lines) << c.what;
+}
+
+TEST_F(about_tabs, history_shows_the_projects_news_starting_with_this_version) {
   QLabel* history = find<QLabel>("Label4");
   ASSERT_NE(history, nullptr);
-  EXPECT_EQ(history->text(), navareo::history_text());
+  QFile news(QStringLiteral(NAVAREO_SOURCE_DIR "/NEWS.md"));
+  ASSERT_TRUE(news.open(QIODevice::ReadOnly));
+  EXPECT_EQ(history->text(), navareo::history_from_news(QString::fromUtf8(news.readAll())));
   const QStringList ls = history->text().split('\n');
-  ASSERT_GE(ls.size(), 5);
-  EXPECT_EQ(ls[0], "history : ");
-  EXPECT_EQ(ls[1], " ");
-  EXPECT_EQ(ls.back(), " ");
-  const QRegularExpression date(R"(^\d\d\.\d\d\.2026 $)");
-  int dates = 0;
-  for (int i = 2; i < ls.size(); ++i) {
-    EXPECT_TRUE(ls[i] == " " || (ls[i].endsWith(' ') && !ls[i].endsWith("  ")))
-        << "line " << i << ": " << ls[i].toStdString();
-    const bool block_start = ls[i - 1] == " " && i < ls.size() - 1;
-    EXPECT_EQ(block_start, date.match(ls[i]).hasMatch()) << "line " << i << ": " << ls[i].toStdString();
-    if (block_start) {
-      ++dates;
-      EXPECT_NE(ls[i + 1], " ") << "a date without entries at line " << i;
-    }
-  }
-  EXPECT_GE(dates, 2);
-  EXPECT_TRUE(ls.contains("first version "));
+  ASSERT_GE(ls.size(), 4);
+  EXPECT_TRUE(ls[2].startsWith(QStringLiteral(NAVAREO_VERSION " "))) << ls[2].toStdString();
 }
 
 struct placed {
@@ -194,6 +199,28 @@ TEST_F(about_tabs, help_page_layout) {
     EXPECT_LE(l->sizeHint().height(), l->height()) << name;
     EXPECT_LE(l->sizeHint().width(), l->width()) << name;
   }
+}
+
+// text2 goes on with the sentence that text1 ends: its first line follows
+// text1's last one as closely as the lines within a label follow each other.
+TEST_F(about_tabs, help_text_reads_on_from_one_label_into_the_next) {
+  QWidget* panel = find("Panel_text");
+  ASSERT_NE(panel, nullptr);
+  const QImage img = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  auto inked = [&](int y) {
+    for (int x = 8; x < 360; ++x)  // left of the wrench
+      if (qGray(img.pixel(x, y)) < 128) return true;
+    return false;
+  };
+  int last_of_text1 = -1, first_of_text2 = -1;
+  for (int y = 53; y < 428; ++y)
+    if (inked(y)) last_of_text1 = y;
+  for (int y = 488 - 1; y >= 428; --y)
+    if (inked(y)) first_of_text2 = y;
+  ASSERT_GE(last_of_text1, 0);
+  ASSERT_GE(first_of_text2, 0);
+  EXPECT_LT(first_of_text2 - last_of_text1, 10)
+      << "a blank band from " << last_of_text1 << " to " << first_of_text2;
 }
 
 TEST_F(about_tabs, fonts_colours_and_cursors) {

@@ -5,3 +5,4 @@ navareo_add_tests(about_tabs_tests QT
 # The click tests record opened links with a small QObject (a slot for
 # QDesktopServices::setUrlHandler), which needs moc.
 set_target_properties(about_tabs_tests PROPERTIES AUTOMOC ON)
+target_compile_definitions(about_tabs_tests PRIVATE NAVAREO_VERSION="${PROJECT_VERSION}")

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWindow>
 
 namespace navareo {
 namespace {
@@ -44,6 +48,43 @@ TEST(kpx_caretmemo, flat_swaps_the_frame_for_a_thin_sunken_edge_and_back) {
   m.set_flat(true);
   m.set_flat(false);
   EXPECT_EQ(m.frameStyle(), original);
+}
+
+// The picture caret moves without leaving a trace of its old place on the
+// screen: what the window shows holds exactly one caret's worth of its colour.
+TEST(kpx_caretmemo, picture_caret_leaves_no_trace_when_it_moves) {
+  QWidget window;
+  window.resize(200, 120);
+  auto* m = new TKPX_caretmemo(&window);
+  m->setGeometry(0, 0, 200, 120);
+  m->add_line(QStringLiteral("first line"));
+  m->add_line(QStringLiteral("second"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  m->setFocus();
+  QImage caret(6, 14, QImage::Format_RGB32);
+  caret.fill(Qt::red);
+  m->set_input_caret(caret);
+
+  auto red_on_screen = [&] {
+    QApplication::processEvents();
+    const QImage img = window.windowHandle()
+                           ->screen()
+                           ->grabWindow(window.winId())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(red_on_screen(), 84);
+  for (Qt::Key k : {Qt::Key_End, Qt::Key_Left, Qt::Key_Down, Qt::Key_Home}) {
+    QTest::keyClick(m, k);
+    EXPECT_EQ(red_on_screen(), 84) << "after key " << k;
+  }
 }
 
 }  // namespace
