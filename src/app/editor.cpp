@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -162,6 +164,14 @@ bool is_table_key(const QKeyEvent& event) {
   }
 }
 
+// Screen readers see the window as a frame (a top-level window) named by its title.
+QAccessibleInterface* window_accessible(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String(TEditor::staticMetaObject.className()))
+    if (auto* window = qobject_cast<TEditor*>(object))
+      return new QAccessibleWidget(window, QAccessible::Window);
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
@@ -194,6 +204,11 @@ TGlyxbtn* TEditor::make_button(QWidget* parent, const char* name, const QString&
 }
 
 void TEditor::build() {
+  static const bool accessible = [] {
+    QAccessible::installFactory(window_accessible);
+    return true;
+  }();
+  (void)accessible;
   setObjectName(QStringLiteral("Editor"));
   setWindowTitle(QStringLiteral("Navareo"));
   setWindowIcon(program_icon());
@@ -279,6 +294,7 @@ void TEditor::build_top_bar() {
 
   list = new TKPX_caretmemo(fileinfo);
   list->setObjectName(QStringLiteral("list"));
+  list->setAccessibleName(QStringLiteral("file info"));
   list->setGeometry(0, 0, 599, 291);
   list->setReadOnly(true);
   list->set_flat(false);
@@ -332,6 +348,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     e->set_numbersonly(s.numbers);
     e->setMaxLength(s.max_length);
     e->setToolTip(QString::fromLatin1(s.hint));
+    e->setAccessibleName(QString::fromLatin1(s.hint));
     e->setText(from_utf8(utf8_from_cp1250(fields_.text(s.f))));
     *s.edit = e;
     x += s.width;
@@ -368,6 +385,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
 
   ListView1 = new QTableView(Panel_editor);
   ListView1->setObjectName(QStringLiteral("ListView1"));
+  ListView1->setAccessibleName(QStringLiteral("areas"));
   ListView1->setGeometry(0, 21, 286, 244);
   ListView1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   model_ = new area_table_model(table_, this);
@@ -401,6 +419,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
 void TEditor::build_map_column(QWidget* panel) {
   Image1 = new Traw_Image(panel);
   Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setAccessibleName(QStringLiteral("map picture"));
   Image1->move(53, 5);
   Image1->set_auto_size(true);
   Image1->set_picture(builtin_map_picture());
@@ -411,6 +430,7 @@ void TEditor::build_map_column(QWidget* panel) {
 
   PaintBox1 = new overlay_box(table_, state_, panel);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  PaintBox1->setAccessibleName(QStringLiteral("map"));
   PaintBox1->setGeometry(53, 5, 256, 256);
   PaintBox1->area_colour = [this] { return area_colour(); };
   PaintBox1->selection_colour = [this] { return selection_colour(); };

@@ -1,5 +1,6 @@
 #include "glyxbtn.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "glyxbtn_accessible.h"
 #include "key_codes.h"
 #include "unhandled_failure.h"
 
@@ -82,6 +84,7 @@ glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int 
 }
 
 TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
+  install_glyxbtn_accessibility();
   const QPalette pal = QApplication::palette();
   Color_ = pal.color(QPalette::Button);
   color_light_ = pal.color(QPalette::Light);
@@ -122,6 +125,10 @@ void TGlyxbtn::set_checkbox(bool value) {
 void TGlyxbtn::set_Caption(const QString& value) {
   if (Caption_ == Caption_down_) Caption_down_ = value;
   Caption_ = value;
+  if (QAccessible::isActive() && accessibleName().isEmpty()) {
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
   repaint();
 }
 

@@ -2,6 +2,8 @@
 // the disabled state, the popup, the setters and failures in callbacks.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -318,6 +320,40 @@ TEST(glyxbtn_setters, glyph_fills_empty_glyph_down_and_is_copied) {
   b.set_Glyph_down(QImage());
   b.set_Color(Qt::yellow);  // re-assigns Glyph, which fills the empty Glyph_down
   EXPECT_EQ(b.Glyph_down(), other);
+}
+
+// A screen reader sees a button named by its caption, and its press action
+// clicks like the mouse does: only while Enabled, failures reported.
+TEST_F(glyxbtn_behaviour, screen_readers_see_a_named_button_they_can_press) {
+  button->set_popup_(nullptr);
+  button->set_Caption(QStringLiteral("save"));
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(face->actionInterface(), nullptr);
+  EXPECT_EQ(face->role(), QAccessible::Button);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("save"));
+  button->set_Caption(QStringLiteral("store"));
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("store"));
+
+  const QString press = QAccessibleActionInterface::pressAction();
+  EXPECT_TRUE(face->actionInterface()->actionNames().contains(press));
+  face->actionInterface()->doAction(press);
+  EXPECT_EQ(clicks, 1);
+
+  button->set_Enabled(false);
+  EXPECT_TRUE(face->state().disabled);
+  face->actionInterface()->doAction(press);
+  EXPECT_EQ(clicks, 1);
+  button->set_Enabled(true);
+
+  button->OnClick = [](TGlyxbtn&) { throw std::runtime_error("Cannot open file /x.cmp"); };
+  face->actionInterface()->doAction(press);
+  EXPECT_EQ(failures, std::vector<std::string>{"Cannot open file /x.cmp"});
+
+  button->set_checkbox(true);
+  button->set_down(true);
+  EXPECT_TRUE(face->state().checkable);
+  EXPECT_TRUE(face->state().checked);
 }
 
 }  // namespace
