@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -83,6 +84,17 @@ class real_dialogs : public window_dialogs {
       default:
         return unsaved_answer::cancel;
     }
+  }
+  bool ask_overwrite_changed(QWidget* parent, const QString& file) override {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
+                    QStringLiteral("%1 changed on disk since it was opened").arg(file), QMessageBox::NoButton,
+                    parent);
+    QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite its zones"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
   }
 };
 
@@ -642,6 +654,10 @@ void TEditor::clear_report() { list->clear_lines(); }
 
 void TEditor::append_report_line(const std::string& line) { list->add_line(from_utf8(line)); }
 
+bool TEditor::confirm_overwrite_changed(const std::string& path) {
+  return dialogs_->ask_overwrite_changed(this, QString::fromStdString(path));
+}
+
 void TEditor::show_failure(const std::string& message) {
   dialogs_->message(this, message_text(error_box_text(message)), true);
 }
@@ -675,6 +691,12 @@ bool TEditor::settle_unsaved_changes() {
 }
 
 void TEditor::closeEvent(QCloseEvent* event) {
+  if (saving_) {
+    // Closed when the save has ended.
+    close_after_save_ = true;
+    event->ignore();
+    return;
+  }
   if (!settle_unsaved_changes()) {
     event->ignore();
     return;
@@ -704,6 +726,7 @@ void TEditor::dropEvent(QDropEvent* event) {
 }
 
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
+  if (saving_) return false;  // the running save owns the file until it ends
   bool opened = false;
   guarded([&] {
     PageControl_tabs->setCurrentIndex(0);
@@ -746,6 +769,7 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
 }
 
 void TEditor::Glyxbtn_loadClick() {
+  if (saving_) return;
   if (!settle_unsaved_changes()) return;
   const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
   if (!path) return;
@@ -753,12 +777,19 @@ void TEditor::Glyxbtn_loadClick() {
 }
 
 void TEditor::Glyxbtn_saveClick() {
-  guarded([&] {
-    // The save writes the rows as they are now, even if events it lets run change them.
-    const auto saved = editor_.history().state();
-    save_navigation_data(state_, table_, *this);
-    editor_.history().set_saved_state(saved);
-  });
+  if (saving_) return;
+  {
+    const QScopedValueRollback<bool> busy(saving_, true);
+    guarded([&] {
+      // The save writes the rows as they are now, even if events it lets run change them.
+      const auto saved = editor_.history().state();
+      if (save_navigation_data(state_, table_, *this)) editor_.history().set_saved_state(saved);
+    });
+  }
+  if (close_after_save_) {
+    close_after_save_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
 }
 
 void TEditor::Glyxbtn2Click() {

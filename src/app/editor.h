@@ -54,6 +54,14 @@ class window_dialogs {
   // "Save changes to <file>?" with Save, Discard and Cancel.
   enum class unsaved_answer { save, discard, cancel };
   virtual unsaved_answer ask_save_changes(QWidget* parent, const QString& file) = 0;
+  // "<file> changed on disk since it was opened", with a button that
+  // overwrites its zones and Cancel (also Escape): true to overwrite.
+  // Without an override nothing is overwritten.
+  virtual bool ask_overwrite_changed(QWidget* parent, const QString& file) {
+    (void)parent;
+    (void)file;
+    return false;
+  }
 };
 
 std::unique_ptr<window_dialogs> make_real_dialogs();
@@ -138,6 +146,7 @@ class TEditor : public QWidget, private ui_services {
   void set_zone_label(const std::string& text) override;
   void clear_report() override;
   void append_report_line(const std::string& line) override;
+  bool confirm_overwrite_changed(const std::string& path) override;
 
   void build();
   void build_top_bar();
@@ -166,6 +175,10 @@ class TEditor : public QWidget, private ui_services {
   drag_state drag_;
   bool syncing_ = false;
   QElapsedTimer event_round_clock_;
+  // Set while a save runs: it lets events run, and an Open, another save or a
+  // close arriving then must not pull its file, header or rows away.
+  bool saving_ = false;
+  bool close_after_save_ = false;
   // Keys whose press ran the table's key-down step and that are still down.
   std::set<int> table_keys_down_;
 

@@ -49,6 +49,10 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
     if ((b & 0xC0) != 0x80) return std::nullopt;
     c = (c << 6) | (b & 0x3F);
   }
+  // An overlong form (C0 AF for "/") would let a character slip past a check
+  // of the bytes; surrogates and values past U+10FFFF are no characters.
+  static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   pos += static_cast<std::size_t>(extra) + 1;
   return c;
 }

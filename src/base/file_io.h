@@ -1,8 +1,10 @@
 // Whole-file reads and writes with the messages the user sees when they fail,
-// the crash-safe replacement of a map file, and the per-user scratch folder.
-// Every system call that writes goes through a small seam that tests can make
-// fail (io_faults), so the failure paths are tested without patching the system.
+// the safe rewrite of a map file, and the per-user scratch folder.
+// Every system call that reads or writes goes through file_descriptor and its
+// seam (io_faults), so the failure paths are tested without patching the system.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,43 +13,91 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
+
 namespace navareo {
 
 using byte_buffer = std::vector<std::uint8_t>;
 
-// Reads the whole file. Throws "Cannot open file <path>" when it cannot be
-// opened (or is a folder), "Stream read error" when a read fails.
+// Opens a file for reading without ever blocking on it, and only when it is a
+// regular file (a FIFO would hang the program, a device would never end).
+// Throws "Cannot open file <path>" when it cannot be opened or is a folder,
+// "Cannot open file <path>: it is not a regular file" for anything else.
+file_descriptor open_regular_file(const std::string& path, struct stat& st);
+
+// Reads the whole file, as above. Throws "Stream read error" when a read fails.
 byte_buffer read_file(const std::string& path);
+// length bytes from offset; "Stream read error" when the file holds fewer.
+byte_buffer read_range(const file_descriptor& fd, std::int64_t offset, std::size_t length);
 
-// Creates or replaces the file with exactly these bytes. Scratch files are
-// opened without following a symbolic link. Throws "Cannot create file <path>"
-// when it cannot be created, "Stream write error" when writing fails.
-void write_scratch_file(const std::string& path, std::span<const std::uint8_t> data);
+// What tells a file apart from the one that was read: which file it is, its
+// length and its last change.
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+file_identity identity_of(const struct stat& st);
+// The file a path names now (links followed), or nothing when there is none.
+std::optional<file_identity> identity_of_path(const std::string& path);
 
-// Replaces an existing file's content as one step: a temporary file beside it
-// is written, flushed and renamed over it, keeping its permissions. A symbolic
-// link is followed to its target. On any failure the file is left exactly as
-// it was and no temporary file stays behind. A file without write permission
-// is refused with "Cannot create file <path>".
-void replace_file_atomically(const std::string& path, std::span<const std::uint8_t> data);
+inline std::string changed_on_disk_text(const std::string& path) {
+  return path + " changed on disk since it was opened";
+}
+
+struct replace_options {
+  // Where the old bytes wait while a file is rewritten in place; the scratch
+  // folder when empty.
+  std::string backup_dir;
+  // When set, the file must still be this one right before it is replaced;
+  // otherwise nothing is written and changed_on_disk_text is thrown.
+  std::optional<file_identity> expected;
+};
+
+// Replaces an existing file's content. Normally a temporary file beside it is
+// written, flushed and renamed over it, keeping its owner, group, mode (setuid
+// and setgid included), ACLs and extended attributes. When that rename would
+// change what the file is (its folder cannot be written, it has several hard
+// links, or its owner, group or attributes cannot be given to a new file), the
+// new content is written into the file itself instead, after a copy of the old
+// bytes has been flushed to backup_dir; if that write fails the old bytes are
+// written back, and when even that fails the message names the copy.
+// A symbolic link is followed to its target. On any failure of the rename way
+// the file is left exactly as it was and no temporary file stays behind;
+// temporary files of earlier runs that were killed are removed. A file without
+// write permission is refused with "Cannot create file <path>".
+// Returns what the file is afterwards.
+file_identity replace_file_atomically(const std::string& path, std::span<const std::uint8_t> data,
+                                      const replace_options& options = {});
+
+// Creates a new file, or replaces one, through a temporary file and a rename,
+// so that a failed write leaves no partial file (navareo-cli's pictures).
+void write_new_file(const std::string& path, std::span<const std::uint8_t> data);
 
 bool file_exists(const std::string& path);
 
 // Deletes a file; false when it did not exist or could not be deleted.
 bool delete_file(const std::string& path);
 
-// The scratch folder: $XDG_CACHE_HOME/navareo, else ~/.cache/navareo, created
-// (mode 0700) when missing. Ends without a slash.
+// The scratch folder: $XDG_CACHE_HOME/navareo, else $HOME/.cache/navareo, else
+// the home folder of the password database. Ends without a slash; empty when
+// there is no home folder at all.
 std::string scratch_dir_path();
+// Creates the folder (mode 0700) with its parents when missing, and refuses a
+// folder that is not private: not a real folder (a symbolic link), of another
+// user, or open to others.
 void ensure_private_dir(const std::string& path);
 
-// Test seam: failures to inject into the next writes. Reset by tests.
-struct io_faults {
-  std::optional<std::size_t> fail_write_after;  // bytes that may still be written
-  bool disk_full = false;                       // writes fail with ENOSPC
-  bool fail_fsync = false;
-  bool fail_rename = false;
-};
-io_faults& injected_io_faults();
+// Scratch files live directly in a private folder. They are opened relative
+// to that folder, checked when it is opened, never through a symbolic link and
+// never blocking on a FIFO. Messages: "Cannot create file <path>" (with the
+// reason when the folder is not private), "Cannot open file <path>",
+// "Stream write error", "Stream read error".
+file_descriptor open_scratch_file(const std::string& path, bool for_writing);
+void write_scratch_file(const std::string& path, std::span<const std::uint8_t> data);
+byte_buffer read_scratch_file(const std::string& path);
+bool delete_scratch_file(const std::string& path);
 
 }  // namespace navareo

@@ -24,6 +24,13 @@ class ui_services {
   // The file info report, built line by line.
   virtual void clear_report() = 0;
   virtual void append_report_line(const std::string& utf8_line) = 0;
+  // "<path> changed on disk since it was opened": true when the user chooses
+  // to overwrite the file's zones all the same. Without a window to ask in,
+  // the answer is no.
+  virtual bool confirm_overwrite_changed(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // Does nothing; a base for recorders that care about a few calls only.

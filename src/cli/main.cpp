@@ -1,12 +1,9 @@
 // navareo-cli: the editor's loading and saving without a window, for scripts
 // and for checking a map file.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -77,40 +74,17 @@ int write_out(const std::string& text) {
   return 0;
 }
 
-// zones of a file that is not a regular file (a pipe): read whole.
-int print_zones_of(const byte_buffer& data, bool json) {
-  if (data.size() < header_size) throw std::runtime_error("Stream read error");
-  const cmp_header header = decode_header(data);
-  if (header.version != supported_version) cli_ui(false).show_message(version_warning_text);
-  const auto records = navigation_records(data, header);
-  const std::size_t count = records.size() / record_size;
-  return write_out(json ? zones_json(records, count) : zones_csv(records, count));
-}
-
 // The areas as loading would list them, read straight from the file: the
 // same checks and failures as a load, without building the table. The
 // navigation data is read and printed in pieces, so a large map never needs
 // its whole file in memory.
 int print_zones(const std::string& path, bool json) {
   try {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Cannot open file " + path);
-    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-      ::close(*f);
-      delete f;
-    });
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) throw std::runtime_error("Cannot open file " + path);
-    if (!S_ISREG(st.st_mode)) return print_zones_of(read_file(path), json);
-    const auto read_at = [fd](std::uint8_t* to, std::size_t length, std::int64_t offset) {
-      std::size_t done = 0;
-      while (done < length) {
-        const ssize_t n =
-            ::pread(fd, to + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Stream read error");
-        done += static_cast<std::size_t>(n);
-      }
+    const file_descriptor fd = open_regular_file(path, st);
+    const auto read_at = [&fd](std::uint8_t* to, std::size_t length, std::int64_t offset) {
+      const auto n = fd.read_all_at(to, length, offset);
+      if (!n || *n != length) throw std::runtime_error("Stream read error");
     };
     if (st.st_size < static_cast<off_t>(header_size)) throw std::runtime_error("Stream read error");
     header_bytes head{};

@@ -1,8 +1,10 @@
 #include "cli/render.h"
 
+#include <sys/stat.h>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -107,9 +109,15 @@ std::variant<render_options, std::string, int> parse_options(const std::vector<s
 }
 
 QImage map_picture(const std::string& map_file) {
-  const byte_buffer data = read_file(map_file);
-  if (data.size() < static_cast<std::size_t>(map_header_size)) throw std::runtime_error("Stream read error");
-  const auto rows = std::span<const std::uint8_t>(data).subspan(static_cast<std::size_t>(map_header_size));
+  // Only the base table is read, however large the file.
+  struct stat st {};
+  const file_descriptor fd = open_regular_file(map_file, st);
+  if (st.st_size < map_header_size) throw std::runtime_error("Stream read error");
+  const auto table_size =
+      static_cast<std::int64_t>(raw_row_length(pf32bit, map_picture_size)) * map_picture_size;
+  const byte_buffer rows =
+      read_range(fd, map_header_size,
+                 static_cast<std::size_t>(std::min<std::int64_t>(st.st_size - map_header_size, table_size)));
   return to_qimage(decode_raw(rows, pf32bit, map_picture_size, map_picture_size));
 }
 
@@ -162,8 +170,16 @@ void write_names(QImage& image, const zone_list& zones, int scale) {
   }
 }
 
+// Whether two paths name the same file (links followed).
+bool same_file(const std::string& a, const std::string& b) {
+  const auto x = identity_of_path(a);
+  const auto y = identity_of_path(b);
+  return x && y && x->device == y->device && x->inode == y->inode;
+}
+
 int render(const render_options& o) {
   editor_state state;
+  state.keep_loaded_bytes = false;  // nothing is saved
   area_table table;
   stderr_ui ui;
   load_cmp(o.map_file, state, table, ui);
@@ -185,8 +201,15 @@ int render(const render_options& o) {
   if (o.size)
     box = box.scaled(*o.size, *o.size, Qt::IgnoreAspectRatio,
                      *o.size < box.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
-  if (!box.save(QFile::decodeName(QByteArray::fromStdString(o.output)), "PNG"))
-    throw std::runtime_error("Cannot create file " + o.output);
+  // Encoded in memory and written by our own writer, so that a full disk is
+  // a failure, nothing half-written is left behind, and the name is used as
+  // the bytes it was given.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!box.save(&buffer, "PNG")) throw std::runtime_error("Cannot create file " + o.output);
+  write_new_file(o.output, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                     static_cast<std::size_t>(png.size())));
   return 0;
 }
 
@@ -205,6 +228,10 @@ int run_render(const std::vector<std::string>& args) {
     std::cout << usage_text << std::flush;
     return *status;
   }
+  const auto& options = std::get<render_options>(parsed);
+  if (same_file(options.output, options.map_file) ||
+      (options.bitmap && same_file(options.output, *options.bitmap)))
+    return usage_error("-o names an input file; the picture would overwrite it");
   try {
     return render(std::get<render_options>(parsed));
   } catch (const std::exception& e) {

@@ -1,14 +1,18 @@
 #include "cli/replace.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "areas/area_table.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
+#include "base/parse_int.h"
 #include "base/ui_services.h"
 #include "cli/command_line.h"
 #include "mapfile/editor_state.h"
@@ -21,10 +25,22 @@ namespace {
 constexpr std::array<std::string_view, 6> columns = {"name", "left", "top", "width", "height", "fxt"};
 
 // One zone as the table would hold it, turned into its record by the save's
-// own rule, so that replace and save can never disagree about a text.
+// own rule, so that replace and save can never disagree about a text. What a
+// record cannot hold as written is refused rather than changed: a number
+// outside 0 to 255 (the save would keep its low 8 bits), a NUL (it would end
+// the name early), and text that is not UTF-8.
 nav_record record_of(int line, const std::string& utf8_name, std::vector<std::string> numbers) {
+  if (utf8_name.find('\0') != std::string::npos) throw zones_error(line, "a name holds a NUL character");
   const std::optional<std::string> name = cp1250_from_utf8(utf8_name);
   if (!name) throw zones_error(line, "the name \"" + utf8_name + "\" cannot be written in Windows-1250");
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const std::string& text = numbers[k];
+    const std::string column(columns[k + 1]);
+    if (text.find('\0') != std::string::npos) throw zones_error(line, column + " holds a NUL character");
+    const auto value = try_parse_int(text);
+    if (value && (*value < 0 || *value > 255))
+      throw zones_error(line, column + " " + text + " is outside 0 to 255");
+  }
   try {
     return make_nav_record(area_row{*name, std::move(numbers)});
   } catch (const std::runtime_error& e) {
@@ -120,7 +136,9 @@ class csv_reader {
 
 class json_reader {
  public:
-  explicit json_reader(std::string_view text) : text_(text) {}
+  explicit json_reader(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte order mark some editors add
+  }
 
   std::vector<nav_record> zones() {
     std::vector<nav_record> out;
@@ -367,8 +385,21 @@ int run_replace(const std::vector<std::string>& args) {
     // fills is not built: it would be thrown away.
     editor_state state;
     null_ui_services quiet;
-    const byte_buffer old_file = read_file(map_path);
+    // Read once, and remembered as the window remembers a loaded map, so that
+    // the write can tell whether the file changed in between.
+    struct stat st {};
+    const file_descriptor fd = open_regular_file(map_path, st);
+    const byte_buffer old_file = read_range(fd, 0, static_cast<std::size_t>(st.st_size));
+    state.current_file = map_path;
     report_map_file(map_path, old_file, state, quiet);
+    auto loaded = std::make_shared<loaded_file>();
+    loaded->identity = identity_of(st);
+    if (state.nav_start >= static_cast<std::int32_t>(header_size) &&
+        static_cast<std::size_t>(state.nav_start) <= old_file.size()) {
+      loaded->prefix.assign(old_file.begin(), old_file.begin() + state.nav_start);
+      loaded->has_prefix = true;
+    }
+    state.loaded = std::move(loaded);
 
     const byte_buffer zones_text = read_file(zones_path);
     const std::string_view text(reinterpret_cast<const char*>(zones_text.data()), zones_text.size());
@@ -387,10 +418,11 @@ int run_replace(const std::vector<std::string>& args) {
       const record_bytes b = encode_record(r);
       nav_data.insert(nav_data.end(), b.begin(), b.end());
     }
-    cmp_header header = state.header;
-    header.nav_size = static_cast<std::int32_t>(nav_data.size());
-    replace_file_atomically(map_path,
-                            rebuild_map_file(map_path, old_file, header, state.nav_start, nav_data));
+    state.header.nav_size = static_cast<std::int32_t>(nav_data.size());
+    // The map is written only if it is still the file that was read: nobody
+    // answers a question here, so a change in between is a failure.
+    if (!write_map_file(state, nav_data, quiet, ""))
+      return failure(changed_on_disk_text(map_path) + "; nothing was written");
   } catch (const std::exception& e) {
     return failure(e.what());
   }

@@ -1,5 +1,8 @@
 #include "mapfile/load_cmp.h"
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <stdexcept>
 
 #include "base/cp1250.h"
@@ -93,22 +96,78 @@ void report_map_file(const std::string& path, std::span<const std::uint8_t> byte
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui) {
   {
     loading_flag flag(state);
-    const byte_buffer data = read_file(path);
+    // Only what is used is read: the header, the signature trailer and the
+    // navigation data (and what lies before it when a save may need it), so a
+    // huge file with little in it costs little.
+    struct stat st {};
+    const file_descriptor fd = open_regular_file(path, st);
+    const auto file_size = static_cast<std::int64_t>(st.st_size);
     state.current_file = path;
-    const std::span<const std::uint8_t> bytes(data);
-    report_map_file(path, bytes, state, ui);
-    const cmp_header& header = state.header;
-    const std::int32_t start = state.nav_start;
+    state.loaded.reset();
+
+    ui.clear_report();
+    for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
+    ui.append_report_line(base_name(path));
+
+    if (file_size < static_cast<std::int64_t>(header_size)) throw std::runtime_error("Stream read error");
+    const cmp_header header = decode_header(read_range(fd, 0, header_size));
+    state.header = header;
+
+    if (header.version == supported_version) {
+      ui.append_report_line("file format version (must be 331) : " + std::to_string(header.version));
+    } else {
+      ui.show_message(version_warning_text);
+      ui.append_report_line("WARNING !!!");
+      ui.append_report_line("file format version is : " + std::to_string(header.version) +
+                            " instead of 331 ! file is probably not valid cmp !!!");
+    }
+    ui.append_report_line("style file : " + std::to_string(header.style_file));
+    ui.append_report_line("sample number : " + std::to_string(header.sample_number));
+    ui.append_report_line("size of route data : " + std::to_string(header.route_size));
+    ui.append_report_line("size of object data : " + std::to_string(header.object_size));
+    ui.append_report_line("size of colmuns data : " + std::to_string(header.column_size));
+    ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
+    ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
+
+    const std::int32_t start = nav_start(header);
+    state.nav_start = start;
+    const std::int64_t trailing = trailing_bytes(header, file_size);
+    ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
+    // A negative nav_size can make the count 60 in a file shorter than that:
+    // there is no trailer to read then, and the step is skipped as its
+    // failure would be.
+    if (trailing == signature_size && file_size >= signature_size) {
+      try {
+        const byte_buffer trailer = read_range(fd, file_size - signature_size, signature_size);
+        ui.append_report_line("");
+        ui.append_report_line("junction 25 signature : " + utf8_from_cp1250(signature_text(trailer)));
+      } catch (const std::runtime_error&) {
+        // The signature is only shown; a failure to read it is ignored.
+      }
+    }
+
+    auto loaded = std::make_shared<loaded_file>();
+    loaded->identity = identity_of(st);
+    if (state.keep_loaded_bytes && start >= static_cast<std::int32_t>(header_size) && start <= file_size) {
+      loaded->prefix = read_range(fd, 0, static_cast<std::size_t>(start));
+      loaded->has_prefix = true;
+    }
+    state.loaded = std::move(loaded);
+
+    check_navigation_span(header, file_size);
 
     const std::int32_t count = record_count(header);
     state.area_count = count;
     table.clear();
     ui.set_zone_label(zone_label_text(state));
 
+    const byte_buffer records =
+        count > 0 ? read_range(fd, start, static_cast<std::size_t>(count) * record_size) : byte_buffer();
+    const std::span<const std::uint8_t> bytes(records);
     std::vector<area_row> rows;
     rows.reserve(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
-      const auto offset = static_cast<std::size_t>(start) + static_cast<std::size_t>(k) * record_size;
+      const auto offset = static_cast<std::size_t>(k) * record_size;
       const nav_record r = decode_record(bytes.subspan(offset, record_size));
       rows.push_back(area_row{r.name,
                               {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),

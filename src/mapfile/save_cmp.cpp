@@ -1,11 +1,12 @@
 #include "mapfile/save_cmp.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "base/parse_int.h"
@@ -13,59 +14,50 @@
 namespace navareo {
 namespace {
 
-// A scratch file kept open for the length of one save, so that each row costs
-// a single write instead of re-creating the file. Opened like every scratch
-// file: created or emptied, private, never through a symbolic link.
-class scratch_stream {
- public:
-  scratch_stream() = default;
-  scratch_stream(const scratch_stream&) = delete;
-  scratch_stream& operator=(const scratch_stream&) = delete;
-  ~scratch_stream() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  void create(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw std::runtime_error("Cannot create file " + path);
-  }
-  bool is_open() const { return fd_ >= 0; }
-
-  // Adds bytes at the end of what this stream wrote so far.
-  void append(std::span<const std::uint8_t> data) {
-    write_at(data, written_);
-    written_ += static_cast<off_t>(data.size());
-  }
-  // Makes the file hold exactly these bytes (always the same length here).
-  void overwrite(std::span<const std::uint8_t> data) {
-    write_at(data, 0);
-    if (written_ != static_cast<off_t>(data.size())) {
-      written_ = static_cast<off_t>(data.size());
-      if (::ftruncate(fd_, written_) != 0) throw std::runtime_error("Stream write error");
-    }
-  }
-
- private:
-  void write_at(std::span<const std::uint8_t> data, off_t offset) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n =
-          ::pwrite(fd_, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("Stream write error");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  int fd_ = -1;
-  off_t written_ = 0;
-};
-
 std::uint8_t low_byte(const std::string& text) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(parse_int(text)) & 0xFFu);
 }
 
+// The header names where the navigation data starts. If that is inside the
+// header or past the end of the file, the file is not what the header says,
+// and any cut would write bytes that come neither from it nor from the table.
+void check_cut(const std::string& path, std::size_t file_size, std::int32_t start) {
+  if (start < static_cast<std::int32_t>(header_size))
+    throw std::runtime_error("Cannot save " + path + ": its header puts the navigation data at offset " +
+                             std::to_string(start) + ", inside the header");
+  if (static_cast<std::uint64_t>(start) > file_size)
+    throw std::runtime_error("Cannot save " + path + ": the file has " + std::to_string(file_size) +
+                             " bytes, but its navigation data should start at offset " +
+                             std::to_string(start));
+}
+
+// Whether two files hold the same bytes before their navigation data, apart
+// from the navigation data's size (a program that rewrote only the zones
+// changed that too).
+bool same_map_data(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  constexpr std::size_t nav_size_at = 24;
+  if (a.size() != b.size() || a.size() < header_size) return false;
+  return std::equal(a.begin(), a.begin() + nav_size_at, b.begin()) &&
+         std::equal(a.begin() + header_size, a.end(), b.begin() + header_size);
+}
+
 }  // namespace
+
+scratch_stream::scratch_stream(const std::string& path) : fd_(open_scratch_file(path, true)) {}
+
+void scratch_stream::append(std::span<const std::uint8_t> data) {
+  if (!fd_.write_all_at(data, written_)) throw std::runtime_error("Stream write error");
+  written_ += static_cast<std::int64_t>(data.size());
+}
+
+void scratch_stream::overwrite(std::span<const std::uint8_t> data) {
+  if (!fd_.write_all_at(data, 0)) throw std::runtime_error("Stream write error");
+  if (written_ != static_cast<std::int64_t>(data.size())) {
+    written_ = static_cast<std::int64_t>(data.size());
+    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0)
+      throw std::runtime_error("Stream write error");
+  }
+}
 
 std::string scratch_path(const editor_state& state, std::string_view name) {
   if (state.scratch_dir.empty()) throw std::runtime_error("The scratch folder has not been set up");
@@ -87,15 +79,15 @@ nav_record make_nav_record(const area_row& row) {
   return r;
 }
 
-void write_zone_record(const std::string& path, const nav_record& record) {
-  write_scratch_file(path, encode_record(record));
+void write_zone_record(scratch_stream& file, const nav_record& record) {
+  file.overwrite(encode_record(record));
 }
 
-nav_record make_area_data(std::span<const area_row> rows, std::int32_t index, const editor_state& state) {
+nav_record make_area_data(std::span<const area_row> rows, std::int32_t index, scratch_stream& zone_file) {
   if (index < 0 || static_cast<std::size_t>(index) >= rows.size())
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   nav_record record = make_nav_record(rows[static_cast<std::size_t>(index)]);
-  write_zone_record(scratch_path(state, zone_data_file), record);
+  write_zone_record(zone_file, record);
   return record;
 }
 
@@ -106,23 +98,6 @@ void write_header_file(const std::string& path, editor_state& state) {
   state.header.nav_size = static_cast<std::int32_t>(size);
   write_scratch_file(path, encode_header(state.header));
 }
-
-namespace {
-
-// The header names where the navigation data starts. If that is inside the
-// header or past the end of the file, the file is not what the header says,
-// and any cut would write bytes that come neither from it nor from the table.
-void check_cut(const std::string& path, std::size_t file_size, std::int32_t start) {
-  if (start < static_cast<std::int32_t>(header_size))
-    throw std::runtime_error("Cannot save " + path + ": its header puts the navigation data at offset " +
-                             std::to_string(start) + ", inside the header");
-  if (static_cast<std::uint64_t>(start) > file_size)
-    throw std::runtime_error("Cannot save " + path + ": the file has " + std::to_string(file_size) +
-                             " bytes, but its navigation data should start at offset " +
-                             std::to_string(start));
-}
-
-}  // namespace
 
 byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8_t> old_file,
                              const cmp_header& header, std::int32_t start,
@@ -139,57 +114,85 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
   return out;
 }
 
-void save_navigation_data(editor_state& state, const area_table& table, ui_services& ui) {
-  // The rows as they are now, made into records at once: whatever the
-  // processed events do to the table from here on belongs to the next save.
-  // A row that cannot be made into a record still fails at its own turn in the
-  // loop below, after the rows before it went to the scratch files.
-  const std::size_t count = table.rows().size();
-  byte_buffer nav_data;
-  nav_data.reserve(count * record_size);
-  std::size_t valid_rows = 0;
-  std::string row_failure;
-  for (const area_row& row : table.rows()) {
-    try {
-      const record_bytes record = encode_record(make_nav_record(row));
-      nav_data.insert(nav_data.end(), record.begin(), record.end());
-    } catch (const std::runtime_error& e) {
-      row_failure = e.what();
-      break;
+bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
+                    const std::string& backup_dir) {
+  const std::string& path = state.current_file;
+  struct stat st {};
+  const file_descriptor fd = open_regular_file(path, st);
+  const file_identity now = identity_of(st);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::shared_ptr<const loaded_file> loaded = state.loaded;
+  byte_buffer current;
+  std::span<const std::uint8_t> kept;
+  if (loaded && loaded->has_prefix) {
+    kept = loaded->prefix;
+    if (now != loaded->identity) {
+      // Someone else wrote the file. Its zones may be overwritten when the
+      // user says so; the rest of the map never, or the save would splice
+      // the header and data read then onto what is there now.
+      if (size < kept.size() || !same_map_data(kept, current = read_range(fd, 0, kept.size())))
+        throw std::runtime_error(changed_beyond_zones_text(path));
+      if (!ui.confirm_overwrite_changed(path)) return false;
     }
-    ++valid_rows;
+  } else {
+    current = read_range(fd, 0, std::min<std::size_t>(size, std::max<std::int32_t>(state.nav_start, 0)));
+    check_cut(path, size, state.nav_start);
+    kept = current;
   }
-  state.area_count = static_cast<std::int32_t>(count);
+  const byte_buffer saved = rebuild_map_file(path, kept, state.header, state.nav_start, nav_data);
+  replace_options options;
+  options.backup_dir = backup_dir;
+  options.expected = now;
+  auto after = std::make_shared<loaded_file>();
+  after->identity = replace_file_atomically(path, saved, options);
+  after->prefix.assign(saved.begin(), saved.begin() + state.nav_start);
+  after->has_prefix = true;
+  state.loaded = std::move(after);
+  return true;
+}
 
-  scratch_stream done;
-  done.create(scratch_path(state, navdata_done_file));
-  scratch_stream zone;
-  const std::string zone_path = scratch_path(state, zone_data_file);
+bool save_navigation_data(editor_state& state, const area_table& table, ui_services& ui) {
+  // Everything the save writes, taken now: whatever the processed events do
+  // from here on belongs to the next save.
+  editor_state taken = state;
+  const std::vector<area_row> rows = table.rows();
+  const auto count = static_cast<std::int32_t>(rows.size());
+  state.area_count = count;
+  taken.area_count = count;
 
-  // The map file gets the records built here, not what is read back from the
-  // scratch file: another save run from the processed events could have
-  // rewritten that file meanwhile.
-  const std::span<const std::uint8_t> records(nav_data);
-  for (std::size_t i = 0; i < count; ++i) {
+  scratch_stream done(scratch_path(taken, navdata_done_file));
+  std::optional<scratch_stream> zone;
+  byte_buffer nav_data;
+  nav_data.reserve(rows.size() * record_size);
+  for (std::int32_t i = 0; i < count; ++i) {
     ui.process_events();
-    if (i == valid_rows) throw std::runtime_error(row_failure);
-    const auto record = records.subspan(i * record_size, record_size);
-    if (!zone.is_open()) zone.create(zone_path);
-    zone.overwrite(record);
+    if (!zone) zone.emplace(scratch_path(taken, zone_data_file));
+    const record_bytes record = encode_record(make_area_data(rows, i, *zone));
     ui.process_events();
     done.append(record);
+    nav_data.insert(nav_data.end(), record.begin(), record.end());
   }
 
-  const byte_buffer old_file = read_file(state.current_file);
-  // Refused before the header is touched: the check only needs the file.
-  check_cut(state.current_file, old_file.size(), state.nav_start);
-  write_header_file(scratch_path(state, new_header_file), state);
-  const byte_buffer saved =
-      rebuild_map_file(state.current_file, old_file, state.header, state.nav_start, nav_data);
-  replace_file_atomically(state.current_file, saved);
+  if (taken.current_file.empty()) throw std::runtime_error("Cannot open file ");
+  {
+    // Refused before the header is touched: the check only needs the file.
+    struct stat st {};
+    open_regular_file(taken.current_file, st);
+    if (!taken.loaded || !taken.loaded->has_prefix)
+      check_cut(taken.current_file, static_cast<std::size_t>(st.st_size), taken.nav_start);
+  }
+  write_header_file(scratch_path(taken, new_header_file), taken);
+  if (!write_map_file(taken, nav_data, ui, taken.scratch_dir)) return false;
+  // The window refuses to open another file while a save runs; should that
+  // have happened all the same, the new file's state stays as it is.
+  if (state.current_file == taken.current_file) {
+    state.header.nav_size = taken.header.nav_size;
+    state.loaded = taken.loaded;
+  }
 
   ui.show_message(saved_message);
   ui.process_events();
+  return true;
 }
 
 void prepare_scratch_files(editor_state& state, const failure_reporter& reporter, const std::string& dir) {
@@ -210,12 +213,12 @@ void prepare_scratch_files(editor_state& state, const failure_reporter& reporter
 void delete_scratch_files(const editor_state& state) {
   if (state.scratch_dir.empty()) return;
   for (const char* name : {navdata_done_file, new_header_file, zone_data_file})
-    delete_file(scratch_path(state, name));
+    delete_scratch_file(scratch_path(state, name));
 }
 
 void join_test_files(const editor_state& state) {
-  byte_buffer joined = read_file(scratch_path(state, test_input_1));
-  const byte_buffer second = read_file(scratch_path(state, test_input_2));
+  byte_buffer joined = read_scratch_file(scratch_path(state, test_input_1));
+  const byte_buffer second = read_scratch_file(scratch_path(state, test_input_2));
   joined.insert(joined.end(), second.begin(), second.end());
   write_scratch_file(scratch_path(state, test_output), joined);
 }

@@ -37,18 +37,34 @@ inline constexpr const char* test_output = "data-3.txt";
 // scratch file can never land in the file system's root.
 std::string scratch_path(const editor_state& state, std::string_view name);
 
+// A scratch file kept open for the length of one save, so that each row costs
+// a single write instead of re-creating the file. Opened like every scratch
+// file: created or emptied, private, never through a symbolic link.
+class scratch_stream {
+ public:
+  explicit scratch_stream(const std::string& path);
+  // Adds bytes at the end of what this stream wrote so far.
+  void append(std::span<const std::uint8_t> data);
+  // Makes the file hold exactly these bytes.
+  void overwrite(std::span<const std::uint8_t> data);
+
+ private:
+  file_descriptor fd_;
+  std::int64_t written_ = 0;
+};
+
 // The record of one table row: the caption is the name (cut to 30 bytes by
 // the encoding), sub-items 0 to 4 are left, top, width, height and fxt, each
 // read with parse_int and stored as its low 8 bits. A missing sub-item reads
 // as the empty text and so fails like any other text that is not a number.
 nav_record make_nav_record(const area_row& row);
 
-// Replaces the whole file at path with the record's 35 bytes.
-void write_zone_record(const std::string& path, const nav_record& record);
+// Replaces the whole content of the scratch file with the record's 35 bytes.
+void write_zone_record(scratch_stream& file, const nav_record& record);
 
-// Builds the record of rows[index] and writes it to zonedata.txt.
+// Builds the record of rows[index] and writes it to the open zonedata.txt.
 // Throws std::out_of_range for an index outside the rows.
-nav_record make_area_data(std::span<const area_row> rows, std::int32_t index, const editor_state& state);
+nav_record make_area_data(std::span<const area_row> rows, std::int32_t index, scratch_stream& zone_file);
 
 // Sets the header image's nav_size to area_count * 35 and replaces the whole
 // file at path with the header's 28 bytes. Refuses a count whose size does not
@@ -63,12 +79,28 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
                              const cmp_header& header, std::int32_t start,
                              std::span<const std::uint8_t> nav_data);
 
-// The "save" command. Takes the rows once at its start, so that the events it
-// lets the window process (twice per row) can neither make it read a row that
-// is gone nor half-save an edit made meanwhile. Writes the scratch files step by
-// step, then replaces current_file in one atomic step, shows "navigation data
-// saved !" and lets pending events run.
-void save_navigation_data(editor_state& state, const area_table& table, ui_services& ui);
+// Writes state.current_file as a save leaves it, with state.header (nav_size
+// already set) and nav_data, keeping the bytes before nav_start as they were
+// loaded. When the file is no longer what was loaded or last saved, it asks
+// ui whether to overwrite its zones (false: nothing is written, and false is
+// returned); when even the bytes before the navigation data differ, it refuses
+// and the file must be opened again. On success state.loaded describes the
+// new file. The old bytes of a file rewritten in place wait in backup_dir.
+bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
+                    const std::string& backup_dir);
+
+inline std::string changed_beyond_zones_text(const std::string& path) {
+  return changed_on_disk_text(path) +
+         ", and not only its zones: nothing was saved. Open it again to edit what it holds now";
+}
+
+// The "save" command. Takes everything it needs (file name, header, nav_start
+// and the rows) at its start, so that the events it lets the window process
+// (twice per row) can change nothing of what it writes. Writes the scratch
+// files step by step, then the map file (write_map_file), shows "navigation
+// data saved !" and lets pending events run. Returns false when the user chose
+// not to overwrite a file that changed on disk.
+bool save_navigation_data(editor_state& state, const area_table& table, ui_services& ui);
 
 // Start-up: sets scratch_dir to dir (created private when missing), empties
 // navdata-done.txt and clears loading. A failure to create the file goes to

@@ -1,7 +1,6 @@
 #include "mapview/raw_image.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,25 +90,12 @@ raw_bitmap make_white_bitmap(pixel_format format, std::int32_t width, std::int32
   return b;
 }
 
-raw_file_source::raw_file_source(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
-  if (fd_ < 0) throw std::runtime_error("Cannot open file " + path);
-}
-
-raw_file_source::~raw_file_source() { ::close(fd_); }
+raw_file_source::raw_file_source(const std::string& path) : fd_(open_scratch_file(path, false)) {}
 
 std::size_t raw_file_source::read(std::uint8_t* into, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, into + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("Stream read error");
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  const auto n = fd_.read_all(into, count);
+  if (!n) throw std::runtime_error("Stream read error");
+  return *n;
 }
 
 std::size_t raw_memory_source::read(std::uint8_t* into, std::size_t count) {
@@ -119,12 +105,16 @@ std::size_t raw_memory_source::read(std::uint8_t* into, std::size_t count) {
   return n;
 }
 
-void copy_without_header(const std::string& source, std::int32_t header_size, const std::string& target) {
-  const byte_buffer data = read_file(source);
-  if (header_size < 0 || static_cast<std::uint64_t>(header_size) > data.size())
+void copy_without_header(const std::string& source, std::int32_t header_size, const std::string& target,
+                         std::uint64_t limit) {
+  struct stat st {};
+  const file_descriptor fd = open_regular_file(source, st);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (header_size < 0 || static_cast<std::uint64_t>(header_size) > size)
     throw std::runtime_error("Stream read error");
-  write_scratch_file(target,
-                     std::span<const std::uint8_t>(data).subspan(static_cast<std::size_t>(header_size)));
+  const std::uint64_t wanted = std::min(size - static_cast<std::uint64_t>(header_size), limit);
+  if (wanted > static_cast<std::uint64_t>(max_bitmap_bytes)) throw std::runtime_error(out_of_memory_message);
+  write_scratch_file(target, read_range(fd, header_size, static_cast<std::size_t>(wanted)));
 }
 
 void read_raw_rows(raw_source& source, raw_bitmap& bitmap) {
@@ -142,14 +132,20 @@ bool load_raw_file(const std::string& file_name, const raw_settings& settings,
                    const std::string& scratch_path, const std::function<void(raw_bitmap&&)>& install) {
   if (!file_exists(file_name)) return false;
   if (settings.raw_width < 1 || settings.raw_height < 1) return false;
-  copy_without_header(file_name, settings.raw_header_size, scratch_path);
+  // Only what the rows take is copied. A format without rows fails below,
+  // when the bitmap is made, as it always has.
+  std::uint64_t limit = UINT64_MAX;
+  if (settings.Format >= pfDevice && settings.Format < pfCustom)
+    limit = static_cast<std::uint64_t>(raw_row_length(settings.Format, settings.raw_width)) *
+            static_cast<std::uint64_t>(settings.raw_height);
+  copy_without_header(file_name, settings.raw_header_size, scratch_path, limit);
   {
     raw_file_source scratch(scratch_path);
     raw_bitmap bitmap = make_white_bitmap(settings.Format, settings.raw_width, settings.raw_height);
     read_raw_rows(scratch, bitmap);
     install(std::move(bitmap));
   }  // the scratch file is closed here, also when a step above failed
-  delete_file(scratch_path);
+  delete_scratch_file(scratch_path);
   return true;
 }
 

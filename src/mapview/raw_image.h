@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
+
 namespace navareo {
 
 // The pixel formats of the map image, in the order of their stored values.
@@ -70,18 +72,16 @@ class raw_source {
 };
 
 // The scratch copy on disk, open for reading while the rows are read; closed
-// when this goes away. Throws "Cannot open file <path>" when it cannot be opened.
+// when this goes away. Opened as a scratch file (file_io.h); throws "Cannot
+// open file <path>" when it cannot be opened.
 class raw_file_source : public raw_source {
  public:
   explicit raw_file_source(const std::string& path);
-  ~raw_file_source() override;
-  raw_file_source(const raw_file_source&) = delete;
-  raw_file_source& operator=(const raw_file_source&) = delete;
   // A failing read throws "Stream read error"; the end of the file is no failure.
   std::size_t read(std::uint8_t* into, std::size_t count) override;
 
  private:
-  int fd_;
+  file_descriptor fd_;
 };
 
 // Bytes already in memory (navareo-cli reads the map file whole).
@@ -95,12 +95,15 @@ class raw_memory_source : public raw_source {
   std::size_t position_ = 0;
 };
 
-// Writes everything after the first header_size bytes of source as the whole
-// content of target, creating or replacing it. The source is read whole first.
-// A source shorter than the header, or a negative header size, fails with
-// "Stream read error" and writes nothing; the file messages are read_file's
-// and write_scratch_file's.
-void copy_without_header(const std::string& source, std::int32_t header_size, const std::string& target);
+// Writes what follows the first header_size bytes of source, at most limit
+// bytes of it, as the whole content of target (a scratch file), creating or
+// replacing it. The bytes are read into memory first; what lies past the limit
+// is never read, so a huge file costs only what the rows use. A source shorter
+// than the header, or a negative header size, fails with "Stream read error"
+// and writes nothing; the file messages are open_regular_file's and
+// write_scratch_file's.
+void copy_without_header(const std::string& source, std::int32_t header_size, const std::string& target,
+                         std::uint64_t limit = UINT64_MAX);
 
 // Reads row after row, top first, one row length of bytes from source straight
 // into the row's memory from its first pixel. Once the source runs dry the rest

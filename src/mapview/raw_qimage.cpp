@@ -1,5 +1,6 @@
 #include "mapview/raw_qimage.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -137,7 +138,12 @@ QImage load_picture(const std::string& path) {
   if (kind.isEmpty() || !QImageReader::supportedImageFormats().contains(kind))
     throw std::runtime_error("Unknown picture file extension (" +
                              (kind.isEmpty() ? "" : "." + kind.toStdString()) + ")");
-  QImageReader reader(name, kind);
+  // Read through our own reader: only a regular file, never waiting on a FIFO.
+  const byte_buffer bytes = read_file(path);
+  QByteArray content(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&content);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, kind);
   // The extension decides: a file whose content is of another kind fails.
   reader.setAutoDetectImageFormat(false);
   QImage image;

@@ -35,6 +35,8 @@ struct script {
   std::vector<shown_message> messages;
   std::deque<window_dialogs::unsaved_answer> unsaved_answers;
   std::vector<std::string> unsaved_questions;
+  std::deque<bool> overwrite_answers;  // none left: cancel
+  std::vector<std::string> overwrite_questions;
 };
 
 class scripted_dialogs : public window_dialogs {
@@ -62,6 +64,13 @@ class scripted_dialogs : public window_dialogs {
     if (s_.unsaved_answers.empty()) return unsaved_answer::cancel;
     auto a = s_.unsaved_answers.front();
     s_.unsaved_answers.pop_front();
+    return a;
+  }
+  bool ask_overwrite_changed(QWidget*, const QString& file) override {
+    s_.overwrite_questions.push_back(file.toStdString());
+    if (s_.overwrite_answers.empty()) return false;
+    const bool a = s_.overwrite_answers.front();
+    s_.overwrite_answers.pop_front();
     return a;
   }
 

@@ -54,13 +54,13 @@ map_builder varied_map() {
 
 TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
   const std::vector<nav_record> expected = {{10, 20, 30, 5, 7, "Park, \"Old\""},
-                                            {44, 16, 7, 255, 255,
+                                            {44, 16, 7, 255, 0,
                                              "\x8A"
                                              "koda"},
                                             {1, 2, 3, 4, 5, "two\r\nlines"}};
   const std::string body =
       "\"Park, \"\"Old\"\"\",10,20,30,5,7\n"
-      "Škoda,300,0x10, 7,$FF,-1\n"
+      "Škoda,44,0x10, 7,$FF,-0\n"
       "\n"
       "\"two\r\nlines\",1,2,3,4,5\n";
   std::string crlf;
@@ -83,7 +83,7 @@ TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
       "[\n"
       "  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": \"20\", \"width\": 30, \"height\": 5, "
       "\"fxt\": 7},\n"
-      "  {\"fxt\": -1, \"name\": \"\\u0160koda\\t/\\/\", \"left\": 300, \"top\": \"0x10\", \"width\": 0,\n"
+      "  {\"fxt\": 255, \"name\": \"\\u0160koda\\t/\\/\", \"left\": 44, \"top\": \"0x10\", \"width\": 0,\n"
       "   \"height\": 255}\n"
       "]\n";
   EXPECT_EQ(zones_from_json(text), (std::vector<nav_record>{{10, 20, 30, 5, 7, "Park, \"Old\""},
@@ -91,6 +91,7 @@ TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
                                                              "\x8A"
                                                              "koda\t//"}}));
   EXPECT_EQ(zones_from_json(" [ ] "), std::vector<nav_record>{});
+  EXPECT_EQ(zones_from_json("\xEF\xBB\xBF" + text), zones_from_json(text));  // a byte order mark
 }
 
 TEST(zones_readers, faults_name_their_line) {
@@ -125,6 +126,18 @@ TEST(zones_readers, faults_name_their_line) {
       {true, "[\n\n{\"name\": \"A\"", 3, "expected \",\" or \"}\" in a zone"},
       {true, "{}", 1, "the zones must be an array"},
       {true, "[] []", 1, "text after the end of the array"},
+      // What a record cannot hold as written is refused, not changed.
+      {false, head + "A,1,2,3,4,5\r\nB,256,2,3,4,5\r\n", 3, "left 256 is outside 0 to 255"},
+      {false, head + "A,1,2,3,4,300\r\n", 2, "fxt 300 is outside 0 to 255"},
+      {false, head + "A,1,-1,3,4,5\r\n", 2, "top -1 is outside 0 to 255"},
+      {false, head + std::string("A\0B,1,2,3,4,5\r\n", 15), 2, "a name holds a NUL character"},
+      {false, head + std::string("A,1,2,3,4\0,5\r\n", 15), 2, "height holds a NUL character"},
+      {false, head + "\xC0\xAF,1,2,3,4,5\r\n", 2, "the name \"\xC0\xAF\" cannot be written in Windows-1250"},
+      {true,
+       "[\n{\"name\": \"A\\u0000B\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 2,
+       "a name holds a NUL character"},
+      {true, "[\n\n{\"name\": \"A\", \"left\": 1, \"top\": 2, \"width\": 999, \"height\": 4, \"fxt\": 5}]", 3,
+       "width 999 is outside 0 to 255"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -162,7 +175,7 @@ TEST(replace_command, rebuilds_the_navigation_data_and_drops_the_trailer) {
   m.trailer = testing::signature("signed");
   const auto map = dir.write("m.cmp", m.build());
   const auto zones =
-      write_text(dir, "z.csv", "name,left,top,width,height,fxt\nNew,300,1,2,3,4\nŠkoda,0,0,255,255,1\n");
+      write_text(dir, "z.csv", "name,left,top,width,height,fxt\nNew,44,1,2,3,4\nŠkoda,0,0,255,255,1\n");
   const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");

@@ -198,7 +198,13 @@ TEST(save_cmp, failures_leave_the_map_file_as_it_was) {
       {"a read-only map file", [](session& s) { ASSERT_EQ(::chmod(s.map_path.c_str(), 0444), 0); },
        [](const session& s) { return "Cannot create file " + s.map_path; }},
       {"a map file shorter than nav_start",
-       [](session& s) { ASSERT_EQ(::truncate(s.map_path.c_str(), s.state.nav_start - 1), 0); },
+       [](session& s) {
+         ASSERT_EQ(::truncate(s.map_path.c_str(), s.state.nav_start - 1), 0);
+         // Opened so: the load stops at the navigation data, and the file is
+         // what was opened (a file changed since is another case).
+         EXPECT_THROW(load_cmp(s.map_path, s.state, s.table, s.ui), std::runtime_error);
+         s.set_rows({{"A", {"1", "2", "3", "4", "5"}}});
+       },
        [](const session& s) {
          return "Cannot save " + s.map_path + ": the file has " + std::to_string(s.state.nav_start - 1) +
                 " bytes, but its navigation data should start at offset " + std::to_string(s.state.nav_start);
