@@ -355,6 +355,10 @@ file_identity replace_file_atomically(const std::string& path, std::span<const s
 }
 
 void write_new_file(const std::string& path, std::span<const std::uint8_t> data) {
+  // A rename would put a file in the place of a device or a FIFO.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    fail("Cannot create file " + path + ": it is not a regular file");
   const std::string folder_path = folder_of(path);
   const file_descriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) fail("Cannot create file " + path + ": " + std::strerror(errno));

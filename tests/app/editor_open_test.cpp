@@ -4,9 +4,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemModelTester>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -264,6 +268,83 @@ TEST(editor_open, scratch_files_are_prepared_and_removed_at_close) {
   EXPECT_EQ(testing::folder_entries(f.scratch()), std::vector<std::string>{"navdata-done.txt"});
   f.window->close();
   EXPECT_TRUE(testing::folder_entries(f.scratch()).empty());
+}
+
+TEST(editor_open, open_save_and_close_wait_for_a_running_save) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  map_builder m = two_areas();
+  const auto path = f.dir.write("city.cmp", m.build());
+  const auto other = f.dir.write("other.cmp", map_builder().build());
+  w.open_map(path);
+  w.Glyxbtn_addClick();
+  f.dialogs.files.push_back(other);
+  bool ran = false;
+  // Runs inside the save, when it lets the window handle its events.
+  QTimer::singleShot(0, &w, [&] {
+    ran = true;
+    w.Glyxbtn_loadClick();
+    w.open_map(other);
+    w.Glyxbtn_saveClick();
+    w.close();
+  });
+  w.Glyxbtn_saveClick();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(f.dialogs.filters.empty());  // no open dialog while saving
+  EXPECT_EQ(f.dialogs.messages, (std::vector<shown_message>{{"navigation data saved !", false}}));
+  EXPECT_EQ(w.state().current_file, path);
+  m.records.push_back({0, 0, 0, 0, 0, "new area"});
+  EXPECT_EQ(read_bytes(path), m.build());
+  EXPECT_EQ(read_bytes(other), map_builder().build());
+  // The close asked for during the save happens once it is over.
+  EXPECT_TRUE(w.isVisible());
+  QApplication::processEvents();
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST(editor_open, a_map_changed_on_disk_is_saved_only_after_the_question) {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "cancel");
+    editor_fixture f;
+    TEditor& w = *f.window;
+    const auto path = f.dir.write("city.cmp", two_areas().build());
+    w.open_map(path);
+    w.Glyxbtn_addClick();
+    map_builder theirs = two_areas();
+    theirs.records.pop_back();
+    testing::write_bytes(path, theirs.build());
+    f.dialogs.overwrite_answers.push_back(overwrite);
+    w.Glyxbtn_saveClick();
+    EXPECT_EQ(f.dialogs.overwrite_questions, std::vector<std::string>{path});
+    EXPECT_TRUE(f.errors().empty());
+    EXPECT_EQ(w.has_unsaved_changes(), !overwrite);
+    map_builder ours = two_areas();
+    ours.records.push_back({0, 0, 0, 0, 0, "new area"});
+    EXPECT_EQ(read_bytes(path), overwrite ? ours.build() : theirs.build());
+  }
+}
+
+TEST(editor_open, the_changed_on_disk_question_cancels_on_escape) {
+  const auto dialogs = make_real_dialogs();
+  for (const bool press_overwrite : {false, true}) {
+    QString text;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      for (auto* b : box->buttons()) buttons << b->text().remove(QLatin1Char('&'));
+      if (press_overwrite) {
+        for (auto* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::AcceptRole) b->click();
+      } else {
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(dialogs->ask_overwrite_changed(nullptr, QStringLiteral("/maps/x.cmp")), press_overwrite);
+    EXPECT_EQ(text, QStringLiteral("/maps/x.cmp changed on disk since it was opened"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Overwrite its zones"), QStringLiteral("Cancel")}));
+  }
 }
 
 }  // namespace

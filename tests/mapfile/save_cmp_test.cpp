@@ -322,6 +322,116 @@ TEST(save_cmp, a_failing_map_file_write_leaves_the_old_file_and_no_temporary_fil
   }
 }
 
+TEST(save_cmp, a_map_changed_on_disk_is_overwritten_only_when_the_user_says_so) {
+  const std::vector<nav_record> ours = {{1, 1, 1, 1, 1, "Ours"}};
+  struct change_case {
+    const char* what;
+    std::function<void(session&)> change;
+    bool only_zones;  // else the save refuses without asking
+  };
+  const std::vector<change_case> cases = {
+      {"another program replaced the zones",
+       [](session& s) {
+         map_builder theirs = two_areas();
+         theirs.records = {{5, 5, 5, 5, 5, "Theirs"}, {6, 6, 6, 6, 6, "More"}, {7, 7, 7, 7, 7, "Most"}};
+         testing::write_bytes(s.dir.file("new.cmp"), theirs.build());
+         ASSERT_EQ(::rename(s.dir.file("new.cmp").c_str(), s.map_path.c_str()), 0);
+       },
+       true},
+      {"the same bytes written again",
+       [](session& s) {
+         const bytes same = s.map();
+         ::usleep(20000);
+         testing::write_bytes(s.map_path, same);
+       },
+       true},
+      {"the map data grew",
+       [](session& s) {
+         map_builder bigger = two_areas();
+         bigger.header.route_size = 20;
+         testing::write_bytes(s.map_path, bigger.build());
+       },
+       false},
+      {"a map byte changed, the size not",
+       [](session& s) {
+         bytes b = s.map();
+         b[28 + 5] ^= 0xFF;
+         testing::write_bytes(s.map_path, b);
+       },
+       false},
+      {"the name now links to another map",
+       [](session& s) {
+         map_builder other = two_areas();
+         other.filler = 0x11;
+         testing::write_bytes(s.dir.file("other.cmp"), other.build());
+         ASSERT_EQ(::unlink(s.map_path.c_str()), 0);
+         ASSERT_EQ(::symlink("other.cmp", s.map_path.c_str()), 0);
+       },
+       false},
+  };
+  for (const bool overwrite : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (overwrite ? ", overwrite" : ", cancel"));
+      session s;
+      s.open(two_areas());
+      s.set_rows({{"Ours", {"1", "1", "1", "1", "1"}}});
+      c.change(s);
+      const bytes theirs = s.map();
+      const bool other_exists = file_exists(s.dir.file("other.cmp"));
+      const bytes other = other_exists ? read_bytes(s.dir.file("other.cmp")) : bytes{};
+      s.ui.overwrite_answers = {overwrite};
+      const std::string message = s.save();
+      if (!c.only_zones) {
+        EXPECT_EQ(message, changed_beyond_zones_text(s.map_path));
+        EXPECT_TRUE(s.ui.overwrite_questions.empty());
+        EXPECT_EQ(s.map(), theirs);
+        if (other_exists) {
+          EXPECT_EQ(read_bytes(s.dir.file("other.cmp")), other);
+        }
+        EXPECT_TRUE(s.ui.messages.empty());
+        continue;
+      }
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(s.ui.overwrite_questions, std::vector<std::string>{s.map_path});
+      if (!overwrite) {
+        EXPECT_EQ(s.map(), theirs);
+        EXPECT_TRUE(s.ui.messages.empty());
+        continue;
+      }
+      EXPECT_EQ(s.map(), saved_form(two_areas(), ours));
+      EXPECT_EQ(s.ui.messages, std::vector<std::string>{saved_message});
+      // The save is now what the file is: the next one asks nothing.
+      s.table.set_sub_item(0, 0, "2");
+      EXPECT_EQ(s.save(), "");
+      EXPECT_EQ(s.ui.overwrite_questions.size(), 1u);
+      EXPECT_EQ(s.map(), saved_form(two_areas(), {{2, 1, 1, 1, 1, "Ours"}}));
+    }
+  }
+}
+
+TEST(save_cmp, another_map_opened_while_the_save_runs_changes_nothing_it_writes) {
+  session s;
+  map_builder first = two_areas();
+  s.open(first);
+  s.set_rows({{"A", {"1", "1", "1", "1", "1"}}, {"B", {"2", "2", "2", "2", "2"}}});
+  map_builder second;
+  second.header.route_size = 500;
+  second.records = {{9, 9, 9, 9, 9, "Second"}};
+  const std::string second_path = s.dir.write("second.cmp", second.build());
+  bool opened = false;
+  s.ui.on_process_events = [&] {
+    if (opened) return;
+    opened = true;
+    load_cmp(second_path, s.state, s.table, s.ui);
+  };
+  EXPECT_EQ(s.save(), "");
+  EXPECT_EQ(s.map(), saved_form(first, {{1, 1, 1, 1, 1, "A"}, {2, 2, 2, 2, 2, "B"}}));
+  EXPECT_EQ(read_bytes(second_path), second.build());
+  // What the window shows now is the second map, as it was loaded.
+  EXPECT_EQ(s.state.current_file, second_path);
+  EXPECT_EQ(s.state.header.nav_size, 35);
+}
+
 TEST(save_cmp, start_up_empties_the_first_scratch_file_in_a_private_folder) {
   temp_dir dir;
   const std::string folder = dir.file("cache/navareo");

@@ -1,6 +1,10 @@
 // navareo-cli render, run as a program.
+#include "cli/render.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
@@ -70,6 +74,11 @@ TEST(navareo_cli_render, draws_over_a_picture_file_and_the_panel_around_a_small_
 TEST(navareo_cli_render, reports_errors_and_usage_errors) {
   fixture_map f;
   const std::string out = f.dir.file("out.png");
+  const auto map_before = testing::read_bytes(f.map);
+  ASSERT_EQ(::symlink(f.map.c_str(), f.dir.file("link.cmp").c_str()), 0);
+  ASSERT_EQ(::mkfifo(f.dir.file("fifo.cmp").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(f.dir.file("fifo.png").c_str(), 0600), 0);
+  testing::write_bytes(out, {1, 2, 3});  // an existing picture, for --bitmap
   struct row {
     std::string args;
     int status;
@@ -87,11 +96,42 @@ TEST(navareo_cli_render, reports_errors_and_usage_errors) {
             "Unknown picture file extension (.cmp)"},
            {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("no/such/out.png")), 1,
             "Cannot create file"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(f.map), 2, "-o names an input file"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("link.cmp")), 2, "-o names an input file"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(out) + " --bitmap " + shell_quoted(out), 2,
+            "-o names an input file"},
+           {shell_quoted(f.dir.file("fifo.cmp")) + " -o " + shell_quoted(out), 1,
+            "Cannot open file " + f.dir.file("fifo.cmp") + ": it is not a regular file"},
+           {shell_quoted(f.map) + " -o " + shell_quoted(f.dir.file("fifo.png")), 1,
+            "Cannot create file " + f.dir.file("fifo.png") + ": it is not a regular file"},
        }) {
     const testing::cli_result res = render(r.args, f.dir);
     EXPECT_EQ(res.status, r.status) << r.args;
     EXPECT_NE(res.err.find(r.err_contains), std::string::npos) << r.args << ": " << res.err;
   }
+  EXPECT_EQ(testing::read_bytes(f.map), map_before);
+  for (const auto& name : testing::folder_entries(f.dir.path())) EXPECT_FALSE(name.starts_with(".navareo"));
+}
+
+TEST(navareo_cli_render, a_failed_write_exits_1_and_leaves_no_picture) {
+  fixture_map f;
+  const std::string out = f.dir.file("out.png");
+  navareo::injected_io_faults().disk_full = true;
+  const int status = navareo::run_render({f.map, "-o", out});
+  navareo::injected_io_faults() = {};
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::folder_entries(f.dir.path()), std::vector<std::string>{"m.cmp"});
+}
+
+TEST(navareo_cli_render, an_output_name_that_is_not_utf8_is_written_as_given) {
+  fixture_map f;
+  const std::string name = f.dir.file("map-\xE9\xFF.png");
+  const auto res = render(shell_quoted(f.map) + " -o " + shell_quoted(name), f.dir);
+  EXPECT_EQ(res.status, 0) << res.err;
+  EXPECT_TRUE(file_exists(name));
+  const auto png = testing::read_bytes(name);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
 }
 
 // The fixture's areas cover two rectangles; everything else is in no area.

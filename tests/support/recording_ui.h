@@ -1,6 +1,7 @@
 // A ui_services that records what the logic asked of the window.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class recording_ui : public ui_services {
   std::vector<std::string> report;
   std::function<void()> on_repaint;         // e.g. run the overlay's paint
   std::function<void()> on_process_events;  // e.g. change the table meanwhile
+  std::deque<bool> overwrite_answers;       // none left: no
+  std::vector<std::string> overwrite_questions;
 
   void repaint_overlay() override {
     ++repaints;
@@ -33,6 +36,13 @@ class recording_ui : public ui_services {
   void set_zone_label(const std::string& text) override { zone_label = text; }
   void clear_report() override { report.clear(); }
   void append_report_line(const std::string& line) override { report.push_back(line); }
+  bool confirm_overwrite_changed(const std::string& path) override {
+    overwrite_questions.push_back(path);
+    if (overwrite_answers.empty()) return false;
+    const bool a = overwrite_answers.front();
+    overwrite_answers.pop_front();
+    return a;
+  }
 };
 
 }  // namespace navareo::testing
