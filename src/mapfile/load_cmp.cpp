@@ -109,7 +109,9 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
     for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
     ui.append_report_line(base_name(path));
 
-    if (file_size < static_cast<std::int64_t>(header_size)) throw std::runtime_error("Stream read error");
+    if (file_size < static_cast<std::int64_t>(header_size))
+      throw map_file_error("the file is shorter than the " + std::to_string(header_size) +
+                           " bytes of a map file's header");
     const cmp_header header = decode_header(read_range(fd, 0, header_size));
     state.header = header;
 
