@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -313,6 +315,92 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
   const bool holds_a = read_file(map) == a_bytes;
   int status = 0;
   ::waitpid(start(holds_a ? zones_b : zones_a), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(map), holds_a ? b_bytes : a_bytes);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv", "big.cmp"}));
+}
+
+// Runs replace in a child process that stops at a pause point of the write:
+// after `after_bytes` bytes of the new map, or just before its rename when
+// there is no count. Returns once the child is there (paused) or has ended.
+struct paused_run {
+  pid_t pid;
+  bool paused;
+};
+paused_run start_paused(const std::vector<std::string>& args, std::optional<std::size_t> after_bytes) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const int signal_fd = fds[1];
+    auto stop = [signal_fd] {
+      const char c = 'p';
+      if (::write(signal_fd, &c, 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    };
+    if (after_bytes)
+      injected_io_faults().after_write = [stop, n = *after_bytes](std::size_t written) {
+        if (written >= n) stop();
+      };
+    else
+      injected_io_faults().before_rename = stop;
+    ::_exit(run_replace(args));
+  }
+  ::close(fds[1]);
+  char c = 0;
+  const bool paused = ::read(fds[0], &c, 1) == 1;
+  ::close(fds[0]);
+  return {pid, paused};
+}
+
+// Kills replace in the middle of writing the new map, every run at a known
+// point: the file is always the old bytes or the new ones, and a temporary
+// file left by a kill just before the rename goes with the next run.
+TEST(replace_command, kills_in_the_middle_of_the_write_leave_the_old_or_the_new_file) {
+  temp_dir dir;
+  map_builder a, b;
+  a.header.route_size = b.header.route_size = 4 << 20;  // the write takes several pieces
+  a.records = {{1, 1, 1, 1, 1, "a"}};
+  b.records = {{2, 2, 2, 2, 2, "b"}, {3, 3, 3, 3, 3, "c"}};
+  const bytes a_bytes = a.build(), b_bytes = b.build();
+  const std::string zones_a = write_text(dir, "a.csv", "name,left,top,width,height,fxt\na,1,1,1,1,1\n");
+  const std::string zones_b =
+      write_text(dir, "b.csv", "name,left,top,width,height,fxt\nb,2,2,2,2,2\nc,3,3,3,3,3\n");
+  const std::string map = dir.write("big.cmp", a_bytes);
+
+  std::mt19937 random(2026);
+  int killed_mid_write = 0;
+  int torn = 0;
+  int stale_left = 0;
+  for (int round = 0; round < 130; ++round) {
+    const bool holds_a = read_file(map) == a_bytes;
+    const std::size_t total = holds_a ? b_bytes.size() : a_bytes.size();
+    // Every tenth run stops at the rename, the others after 1 to 3 MiB of
+    // the 4 MiB and more.
+    std::optional<std::size_t> at;
+    if (round % 10 != 9) at = std::uniform_int_distribution<std::size_t>(1, 3)(random) << 20;
+    const paused_run run = start_paused({map, holds_a ? zones_b : zones_a}, at);
+    ::kill(run.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(run.pid, &status, 0);
+    const bytes now = read_file(map);
+    if (now != a_bytes && now != b_bytes) ++torn;
+    if (run.paused && WIFSIGNALED(status) && at && *at < total) ++killed_mid_write;
+    if (!at && has_temp_file(dir.path())) ++stale_left;
+  }
+  ::testing::Test::RecordProperty("killed_mid_write", killed_mid_write);
+  std::cout << "killed in the middle of the write: " << killed_mid_write << ", torn files: " << torn
+            << ", temporary files left at the rename: " << stale_left << "\n";
+  EXPECT_GE(killed_mid_write, 100);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(stale_left, 13);  // each was there after its kill...
+
+  // ...and the next run removes what the last one left.
+  const bool holds_a = read_file(map) == a_bytes;
+  int status = 0;
+  const paused_run done = start_paused({map, holds_a ? zones_b : zones_a}, std::size_t{1} << 40);
+  ::waitpid(done.pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file(map), holds_a ? b_bytes : a_bytes);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv", "big.cmp"}));
