@@ -29,9 +29,17 @@ trap cleanup EXIT
 mkdir -p "$artefacts"
 cp "$sample" "$work/town.cmp"
 
-for d in $(seq 150 199); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself, so that scripts running side by
+# side never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
+d=""
+for _ in $(seq 100); do
+  d=$(head -n 1 "$work/display" 2>/dev/null || true)
+  [[ -n $d ]] && break
+  sleep 0.1
+done
+[[ -n $d ]] || { echo "FAIL: the X server did not start"; exit 1; }
 export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
