@@ -57,7 +57,7 @@ int print_report(const std::string& path) {
   editor_state state;
   cli_ui ui(true);
   try {
-    report_map_file(path, read_file(path), state, ui);
+    report_map_file(path, state, ui);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "navareo-cli: " << e.what() << '\n';

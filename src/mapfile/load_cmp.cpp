@@ -49,16 +49,21 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
-                     ui_services& ui) {
+namespace {
+
+// The report lines of a map file of file_size bytes, the header image and
+// nav_start; read(offset, length) gives the bytes of the file it needs.
+template <typename read_fn>
+void write_report(const std::string& path, std::int64_t file_size, read_fn read, editor_state& state,
+                  ui_services& ui) {
   ui.clear_report();
   for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
   ui.append_report_line(base_name(path));
 
-  if (bytes.size() < header_size)
+  if (file_size < static_cast<std::int64_t>(header_size))
     throw map_file_error("the file is shorter than the " + std::to_string(header_size) +
                          " bytes of a map file's header");
-  const cmp_header header = decode_header(bytes);
+  const cmp_header header = decode_header(read(0, header_size));
   state.header = header;
 
   if (header.version == supported_version) {
@@ -77,20 +82,41 @@ void report_map_file(const std::string& path, std::span<const std::uint8_t> byte
   ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
   ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
 
-  const std::int32_t start = nav_start(header);
-  state.nav_start = start;
-  const std::int64_t trailing = trailing_bytes(header, static_cast<std::int64_t>(bytes.size()));
+  state.nav_start = nav_start(header);
+  const std::int64_t trailing = trailing_bytes(header, file_size);
   ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
   // A negative nav_size can make the count 60 in a file shorter than that:
   // there is no trailer to read then, and the step is skipped as its
   // failure would be.
-  if (trailing == signature_size && bytes.size() >= static_cast<std::size_t>(signature_size)) {
-    ui.append_report_line("");
-    ui.append_report_line("junction 25 signature : " +
-                          utf8_from_cp1250(signature_text(bytes.last(signature_size))));
+  if (trailing == signature_size && file_size >= signature_size) {
+    try {
+      const auto trailer = read(file_size - signature_size, signature_size);
+      ui.append_report_line("");
+      ui.append_report_line("junction 25 signature : " + utf8_from_cp1250(signature_text(trailer)));
+    } catch (const std::runtime_error&) {
+      // The signature is only shown; a failure to read it is ignored.
+    }
   }
+}
 
-  check_navigation_span(header, static_cast<std::int64_t>(bytes.size()));
+}  // namespace
+
+void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
+                     ui_services& ui) {
+  const auto read = [bytes](std::int64_t offset, std::size_t length) {
+    return bytes.subspan(static_cast<std::size_t>(offset), length);
+  };
+  write_report(path, static_cast<std::int64_t>(bytes.size()), read, state, ui);
+  check_navigation_span(state.header, static_cast<std::int64_t>(bytes.size()));
+}
+
+void report_map_file(const std::string& path, editor_state& state, ui_services& ui) {
+  struct stat st {};
+  const file_descriptor fd = open_regular_file(path, st);
+  const auto file_size = static_cast<std::int64_t>(st.st_size);
+  const auto read = [&fd](std::int64_t offset, std::size_t length) { return read_range(fd, offset, length); };
+  write_report(path, file_size, read, state, ui);
+  check_navigation_span(state.header, file_size);
 }
 
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui) {
@@ -105,48 +131,12 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
     state.current_file = path;
     state.loaded.reset();
 
-    ui.clear_report();
-    for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
-    ui.append_report_line(base_name(path));
-
-    if (file_size < static_cast<std::int64_t>(header_size))
-      throw map_file_error("the file is shorter than the " + std::to_string(header_size) +
-                           " bytes of a map file's header");
-    const cmp_header header = decode_header(read_range(fd, 0, header_size));
-    state.header = header;
-
-    if (header.version == supported_version) {
-      ui.append_report_line("file format version (must be 331) : " + std::to_string(header.version));
-    } else {
-      ui.show_message(version_warning_text);
-      ui.append_report_line("WARNING !!!");
-      ui.append_report_line("file format version is : " + std::to_string(header.version) +
-                            " instead of 331 ! file is probably not valid cmp !!!");
-    }
-    ui.append_report_line("style file : " + std::to_string(header.style_file));
-    ui.append_report_line("sample number : " + std::to_string(header.sample_number));
-    ui.append_report_line("size of route data : " + std::to_string(header.route_size));
-    ui.append_report_line("size of object data : " + std::to_string(header.object_size));
-    ui.append_report_line("size of colmuns data : " + std::to_string(header.column_size));
-    ui.append_report_line("size of block colmuns data " + std::to_string(header.block_size));
-    ui.append_report_line("size of navigation data : " + std::to_string(header.nav_size));
-
-    const std::int32_t start = nav_start(header);
-    state.nav_start = start;
-    const std::int64_t trailing = trailing_bytes(header, file_size);
-    ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
-    // A negative nav_size can make the count 60 in a file shorter than that:
-    // there is no trailer to read then, and the step is skipped as its
-    // failure would be.
-    if (trailing == signature_size && file_size >= signature_size) {
-      try {
-        const byte_buffer trailer = read_range(fd, file_size - signature_size, signature_size);
-        ui.append_report_line("");
-        ui.append_report_line("junction 25 signature : " + utf8_from_cp1250(signature_text(trailer)));
-      } catch (const std::runtime_error&) {
-        // The signature is only shown; a failure to read it is ignored.
-      }
-    }
+    const auto read = [&fd](std::int64_t offset, std::size_t length) {
+      return read_range(fd, offset, length);
+    };
+    write_report(path, file_size, read, state, ui);
+    const cmp_header header = state.header;
+    const std::int32_t start = state.nav_start;
 
     auto loaded = std::make_shared<loaded_file>();
     loaded->identity = identity_of(st);

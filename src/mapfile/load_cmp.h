@@ -42,6 +42,9 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
 // replace, which need no table, run it alone.
 void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
                      ui_services& ui);
+// The same, reading only the header and the signature trailer of the file
+// at path, so a huge file costs no more than a small one.
+void report_map_file(const std::string& path, editor_state& state, ui_services& ui);
 
 // Throws map_file_error ("Stream read error") when the navigation data the
 // header describes does not lie inside a file of file_size bytes (or its size

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "map_builder.h"
@@ -42,6 +44,21 @@ TEST(navareo_cli, report_of_a_failing_load_prints_what_it_has_and_exits_1) {
   EXPECT_EQ(r.err,
             "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n"
             "navareo-cli: Stream read error\n");
+}
+
+// A map file with a huge sparse stretch after its navigation data: report
+// reads only the header it shows, so the file's size does not matter.
+TEST(navareo_cli, report_of_a_huge_sparse_file_reads_only_its_header) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "A"}};
+  const auto path = dir.write("huge.cmp", m.build());
+  const std::int64_t size = std::int64_t{2} << 40;  // 2 TiB, more than any allocation may take
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+  const auto r = run_cli("report '" + path + "'", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("trash after end : " + std::to_string(size - 262280 - 35) + " bytes\n"))
+      << r.out;
 }
 
 TEST(navareo_cli, zones_as_csv_and_json) {
