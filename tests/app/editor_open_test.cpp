@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
