@@ -10,35 +10,11 @@
 #   map_window_session.sh NAVAREO NAVAREO_CLI SAMPLE ARTEFACT_DIR
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3 artefacts=$4
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-work=$(mktemp -d)
-app="" xvfb=""
-cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x_session.sh"
+require_tools import
+start_x 1600x1250x24
 mkdir -p "$artefacts"
 cp "$sample" "$work/town.cmp"
-
-# The server picks a free display itself, so that scripts running side by
-# side never share one.
-Xvfb -displayfd 3 -screen 0 1600x1250x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-d=""
-for _ in $(seq 100); do
-  d=$(head -n 1 "$work/display" 2>/dev/null || true)
-  [[ -n $d ]] && break
-  sleep 0.1
-done
-[[ -n $d ]] || { echo "FAIL: the X server did not start"; exit 1; }
-export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # wait_window NAME: the id of the first visible window called NAME.
 wait_window() {

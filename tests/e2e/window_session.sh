@@ -6,56 +6,12 @@
 #   window_session.sh NAVAREO NAVAREO_CLI SAMPLE ARTEFACT_DIR
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3 artefacts=$4
-# A missing tool skips the session (77), except where every test must run
-# (NAVAREO_NO_SKIP=1: make test and CI), where it fails.
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null && continue
-  if [[ ${NAVAREO_NO_SKIP:-} == 1 ]]; then
-    echo "FAIL: $tool is not installed (scripts/install-deps installs it)"
-    exit 1
-  fi
-  echo "SKIP: $tool is not installed"
-  exit 77
-done
-work=$(mktemp -d)
-app="" xvfb=""
-cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x_session.sh"
+require_tools import
+start_x
 mkdir -p "$artefacts"
 cp "$sample" "$work/town.cmp"
-
-# The server picks a free display itself, so that scripts running side by
-# side never share one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-d=""
-for _ in $(seq 100); do
-  d=$(head -n 1 "$work/display" 2>/dev/null || true)
-  [[ -n $d ]] && break
-  sleep 0.1
-done
-[[ -n $d ]] || { echo "FAIL: the X server did not start"; exit 1; }
-export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-"$navareo" "$work/town.cmp" >"$work/app.log" 2>&1 &
-app=$!
-win=""
-for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | head -n 1) && [[ -n $win ]] && break
-  kill -0 "$app" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: navareo ended early"; exit 1; }
-  sleep 0.1
-done
-[[ -n $win ]] || { echo "FAIL: no window"; exit 1; }
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y of the client area
-at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
+start_navareo "$work/town.cmp"
 
 # The map box lies at 351,101 in the window; drag from block (10,20) to (40,25).
 at $((351 + 10)) $((101 + 20)); xdotool mousedown 1

@@ -1,6 +1,6 @@
 # Shared steps of the end-to-end scripts: a private X server, the program in
 # it, and pointer and key helpers in the window's client coordinates.
-# Source it, then call start_x and start_navareo ARGS...
+# Source it, then call start_x [SCREEN] and start_navareo ARGS...
 # Every step fails the script with "FAIL: ..." on its own.
 
 work=$(mktemp -d)
@@ -19,9 +19,14 @@ fail() {
   exit 1
 }
 
+# A missing tool skips the session (77), except where every test must run
+# (NAVAREO_NO_SKIP=1: make test and CI), where it fails.
 require_tools() {
   for tool in Xvfb xdotool "$@"; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null && continue
+    [[ ${NAVAREO_NO_SKIP:-} == 1 ]] && fail "$tool is not installed (scripts/install-deps installs it)"
+    echo "SKIP: $tool is not installed"
+    exit 77
   done
 }
 
@@ -29,7 +34,7 @@ start_x() {
   # The server picks a free display itself and writes its number, so that
   # scripts running side by side never share one.
   local d=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     d=$(head -n 1 "$work/display" 2>/dev/null || true)
