@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "app/pictures.h"
+#include "controls/field_look.h"
 
 namespace navareo {
 namespace {
@@ -39,13 +40,6 @@ QString lines_text(std::initializer_list<const char*> lines) {
   QStringList out;
   for (const char* line : lines) out << QString::fromUtf8(line) + ' ';
   return out.join('\n');
-}
-
-QFont text_font(int pixel_size, bool bold) {
-  QFont f("Arial");
-  f.setPixelSize(pixel_size);
-  f.setBold(bold);
-  return f;
 }
 
 QFont heading_font() {
@@ -227,13 +221,13 @@ void build_about_tab(QWidget* tab_sheet) {
   set_ground(page, Qt::black);
 
   QLabel* title = text_label(page, "Label_about", about_title_text());
-  title->setFont(text_font(12, true));
+  title->setFont(arial_font(12, true));
   title->setAlignment(Qt::AlignCenter);
   set_text_colour(title, Qt::white);
 
   auto link = [page](const char* name, const QString& text, void (*handler)()) {
     QLabel* l = text_label(page, name, text);
-    QFont f = text_font(12, true);
+    QFont f = arial_font(12, true);
     f.setUnderline(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
@@ -246,7 +240,7 @@ void build_about_tab(QWidget* tab_sheet) {
   QLabel* mail = link("Label_mail", mail_address(), &Label_mailClick);
 
   QLabel* history = text_label(page, "Label4", history_text());
-  history->setFont(text_font(12, false));
+  history->setFont(arial_font(12, false));
   history->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   set_text_colour(history, Qt::white);
   const int history_height =
@@ -273,13 +267,13 @@ void build_help_tab(QWidget* tab_sheet) {
   QScrollArea* box = scroll_box(tab_sheet, "ScrollBox2");
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  box->setFont(text_font(12, true));
+  box->setFont(arial_font(12, true));
   set_ground(box->viewport(), Qt::white);
 
   auto* panel = new QFrame;
   panel->setObjectName("Panel_text");
   panel->setFrameShape(QFrame::NoFrame);
-  panel->setFont(text_font(12, true));
+  panel->setFont(arial_font(12, true));
   set_ground(panel, Qt::white);
   panel->resize(help_panel_width, help_panel_height);
 

@@ -20,7 +20,7 @@ add_library(navareo_app_assets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/about_tabs.cpp
   ${navareo_app_assets_qrc})
 target_include_directories(navareo_app_assets PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(navareo_app_assets PUBLIC Qt6::Widgets Qt6::Gui)
+target_link_libraries(navareo_app_assets PUBLIC navareo_controls Qt6::Widgets Qt6::Gui)
 target_compile_definitions(navareo_app_assets PRIVATE
   "NAVAREO_WEB_ADDRESS=\"${NAVAREO_WEB_ADDRESS}\""
   "NAVAREO_MAIL_ADDRESS=\"${NAVAREO_MAIL_ADDRESS}\""

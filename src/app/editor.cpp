@@ -40,6 +40,8 @@
 #include "app/pictures.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
+#include "base/ui_services.h"
+#include "controls/field_look.h"
 #include "controls/glyxbtn.h"
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
@@ -47,6 +49,7 @@
 #include "controls/unhandled_failure.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
+#include "mapview/drag.h"
 #include "mapview/overlay_box.h"
 #include "mapview/traw_image.h"
 
@@ -98,13 +101,6 @@ class real_dialogs : public window_dialogs {
   }
 };
 
-QFont arial(int pixels, bool bold = false) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-
 // The window's texts are UTF-8, except where a file name is part of them: a
 // name comes from the file system as bytes, and one that is not UTF-8 (an
 // older map named in an 8-bit code page) is shown through the program's
@@ -127,13 +123,7 @@ std::string unreadable_reason(const std::string& path) {
   return "it could not be read";
 }
 
-// Message texts use "\r" for line breaks.
-QString message_text(const std::string& text) {
-  QString t = from_utf8(text);
-  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
-}
+QString message_text(const std::string& text) { return from_utf8(message_with_newlines(text)); }
 
 QFrame* lowered_panel(QWidget* parent, const char* name, QRect geometry) {
   auto* p = new QFrame(parent);
@@ -209,7 +199,7 @@ TGlyxbtn* TEditor::make_button(QWidget* parent, const char* name, const QString&
   auto* b = new TGlyxbtn(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(geometry);
-  b->setFont(arial(font_pixels));
+  b->setFont(arial_font(font_pixels));
   b->set_font_color(Qt::black);
   b->set_Caption(caption);
   return b;
@@ -228,7 +218,7 @@ void TEditor::build() {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(623, 373);
   move(220, 112);
-  setFont(arial(11));
+  setFont(arial_font(11));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
   setPalette(pal);
@@ -266,7 +256,7 @@ void TEditor::build_top_bar() {
   Label1->setGeometry(1, 1, 423, 25);
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setWordWrap(true);
-  Label1->setFont(arial(11));
+  Label1->setFont(arial_font(11));
 
   Glyxbtn2 = make_button(this, "Glyxbtn2", QStringLiteral("test"), {447, 38, 48, 23}, 11);
   Glyxbtn2->setVisible(false);
@@ -435,10 +425,10 @@ void TEditor::build_map_column(QWidget* panel) {
   Image1->move(53, 5);
   Image1->set_auto_size(true);
   Image1->set_picture(builtin_map_picture());
-  Image1->set_Format(pixel_format::pf32bit);
-  Image1->set_raw_width(256);
-  Image1->set_raw_height(256);
-  Image1->set_raw_header_size(28);
+  Image1->set_Format(map_picture_settings.Format);
+  Image1->set_raw_width(map_picture_settings.raw_width);
+  Image1->set_raw_height(map_picture_settings.raw_height);
+  Image1->set_raw_header_size(map_picture_settings.raw_header_size);
 
   PaintBox1 = new overlay_box(table_, state_, panel);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
@@ -466,10 +456,10 @@ void TEditor::build_map_column(QWidget* panel) {
   Panel_selcolor = swatch("Panel_selcolor", QStringLiteral("sel color"), {5, 25, 46, 17}, QColor(255, 0, 0));
   Glyxbtn_bitmap = make_button(panel, "Glyxbtn_bitmap", QStringLiteral("bitmap"), {5, 48, 46, 17}, 9);
   Glyxbtn3 = make_button(panel, "Glyxbtn3", QStringLiteral("read map"), {5, 66, 46, 18}, 9);
-  Label_x = new QLabel(QStringLiteral("x : 255"), panel);
+  Label_x = new QLabel(QString::fromLatin1(initial_label_x_text), panel);
   Label_x->setObjectName(QStringLiteral("Label_x"));
   Label_x->setGeometry(6, 87, 46, 14);
-  Label_y = new QLabel(QStringLiteral("y : 255"), panel);
+  Label_y = new QLabel(QString::fromLatin1(initial_label_y_text), panel);
   Label_y->setObjectName(QStringLiteral("Label_y"));
   Label_y->setGeometry(6, 105, 46, 14);
 }

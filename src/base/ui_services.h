@@ -4,8 +4,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace navareo {
+
+// Message texts mark a line break with "\r"; this is the text with each break
+// as "\n", for whatever shows it (a message box, a terminal). A "\r\n" pair is
+// one break, not two.
+inline std::string message_with_newlines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
 
 class ui_services {
  public:

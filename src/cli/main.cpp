@@ -18,6 +18,7 @@
 #include "areas/zone_analysis.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
+#include "base/ui_services.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/render_launcher.h"
@@ -37,12 +38,7 @@ using namespace navareo;
 class cli_ui : public null_ui_services {
  public:
   explicit cli_ui(bool print_report) : print_report_(print_report) {}
-  void show_message(const std::string& text) override {
-    std::string shown = text;
-    for (char& c : shown)
-      if (c == '\r') c = '\n';
-    std::cerr << shown << '\n';
-  }
+  void show_message(const std::string& text) override { std::cerr << message_with_newlines(text) << '\n'; }
   void append_report_line(const std::string& line) override {
     if (print_report_) std::cout << line << '\n';
   }

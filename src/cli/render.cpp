@@ -36,9 +36,6 @@
 namespace navareo {
 namespace {
 
-// The map image's raw settings in the window: the base table after the header.
-constexpr std::int32_t map_header_size = 28;
-constexpr std::int32_t map_picture_size = 256;
 // The map panel's face, which shows around a picture smaller than the box.
 const QColor panel_background(240, 240, 240);
 
@@ -58,12 +55,7 @@ constexpr int largest_size = 4096;
 
 class stderr_ui : public null_ui_services {
  public:
-  void show_message(const std::string& text) override {
-    std::string shown = text;
-    for (char& c : shown)
-      if (c == '\r') c = '\n';
-    std::cerr << shown << '\n';
-  }
+  void show_message(const std::string& text) override { std::cerr << message_with_newlines(text) << '\n'; }
 };
 
 // Returns the options, the usage error's text, or nothing after --help.
@@ -112,13 +104,13 @@ QImage map_picture(const std::string& map_file) {
   // Only the base table is read, however large the file.
   struct stat st {};
   const file_descriptor fd = open_regular_file(map_file, st);
-  if (st.st_size < map_header_size) throw std::runtime_error("Stream read error");
-  const auto table_size =
-      static_cast<std::int64_t>(raw_row_length(pf32bit, map_picture_size)) * map_picture_size;
-  const byte_buffer rows =
-      read_range(fd, map_header_size,
-                 static_cast<std::size_t>(std::min<std::int64_t>(st.st_size - map_header_size, table_size)));
-  return to_qimage(decode_raw(rows, pf32bit, map_picture_size, map_picture_size));
+  const raw_settings& s = map_picture_settings;
+  if (st.st_size < s.raw_header_size) throw std::runtime_error("Stream read error");
+  const std::int64_t table_size = raw_row_length(s.Format, s.raw_width) * s.raw_height;
+  const byte_buffer rows = read_range(
+      fd, s.raw_header_size,
+      static_cast<std::size_t>(std::min<std::int64_t>(st.st_size - s.raw_header_size, table_size)));
+  return to_qimage(decode_raw(rows, s.Format, s.raw_width, s.raw_height));
 }
 
 // Blocks in no area: tinted magenta, with a diagonal hatch in full magenta so

@@ -7,6 +7,13 @@
 
 namespace navareo {
 
+QFont arial_font(int pixel_size, bool bold) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(pixel_size);
+  f.setBold(bold);
+  return f;
+}
+
 Qt::Alignment horizontal_alignment(TAlignment alignment) {
   switch (alignment) {
     case taRightJustify:

@@ -1,14 +1,21 @@
-// Pieces shared by TKPX_edit and TKPX_caretmemo: their text alignment
-// setting, the thin sunken edge of their flat look, and the style that lets a
-// field hide Qt's own text caret while it paints a bitmap caret instead.
+// Pieces of the controls' look: the "Arial" that the buttons, the window and
+// its About and help tabs are set in, and what TKPX_edit and TKPX_caretmemo
+// share: their text alignment setting, the thin sunken edge of their flat
+// look, and the style that lets a field hide Qt's own text caret while it
+// paints a bitmap caret instead.
 #pragma once
 
+#include <QFont>
 #include <QProxyStyle>
 
 class QPainter;
 class QRect;
 
 namespace navareo {
+
+// "Arial" at pixel_size pixels (the layout's point sizes at 96 dpi: 8 points
+// are 11 pixels), bold or not.
+QFont arial_font(int pixel_size, bool bold = false);
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

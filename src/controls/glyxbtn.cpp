@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "field_look.h"
 #include "glyxbtn_accessible.h"
 #include "key_codes.h"
 #include "unhandled_failure.h"
@@ -90,9 +91,7 @@ TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
   color_light_ = pal.color(QPalette::Light);
   color_shadow_ = pal.color(QPalette::Dark);
   // Arial 8 points at the 96 dpi the layout is drawn for.
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(11);
-  setFont(f);
+  setFont(arial_font(11));
   // Reached with Tab; a press takes the focus only while Enabled, which the
   // press handler does itself.
   setFocusPolicy(Qt::TabFocus);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "mapfile/cmp_format.h"
 
 namespace navareo {
 
@@ -117,6 +118,13 @@ struct raw_settings {
   std::int32_t raw_height = 0;
   std::int32_t raw_header_size = 0;
 };
+
+// The map picture: the map file's base table, one 32-bit pixel a block of the
+// 256 by 256 grid, right after the file's header. The window reads it at every
+// "Open" and "read map"; navareo-cli render draws the areas on it.
+inline constexpr raw_settings map_picture_settings{pf32bit, 256, 256, static_cast<std::int32_t>(header_size)};
+static_assert(std::size_t{4} * map_picture_settings.raw_width * map_picture_settings.raw_height ==
+              base_table_size);
 
 // The whole raw load apart from showing the result: install receives the new
 // bitmap and makes it the control's picture (it may throw). The scratch file
