@@ -1,11 +1,9 @@
 #include "app/area_table_model.h"
 
+#include "areas/entry_fields.h"
 #include "base/cp1250.h"
 
 namespace navareo {
-namespace {
-const char* const headers[] = {"name", "left", "top", "width", "height", "fxt"};
-}
 
 area_table_model::area_table_model(area_table& table, QObject* parent)
     : QAbstractTableModel(parent),
@@ -16,7 +14,9 @@ int area_table_model::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : table_.count();
 }
 
-int area_table_model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
+int area_table_model::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(column_names.size());
+}
 
 QVariant area_table_model::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
@@ -28,8 +28,9 @@ QVariant area_table_model::data(const QModelIndex& index, int role) const {
 }
 
 QVariant area_table_model::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 6)
-    return QString::fromLatin1(headers[section]);
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < static_cast<int>(column_names.size()))
+    return QString::fromLatin1(column_names[static_cast<std::size_t>(section)]);
   return {};
 }
 

@@ -332,11 +332,11 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     field f;
   };
   const field_setup setups[] = {
-      {&name_, "name_", 70, "name", 30, false, field::name},
-      {&left_, "left_", 30, "left", 3, true, field::left},
-      {&top_, "top_", 30, "top", 3, true, field::top},
-      {&w_, "w_", 49, "width", 3, true, field::width},
-      {&no_w_, "no_w_", 50, "height", 3, true, field::height},
+      {&name_, "name_", 70, column_name(field::name), 30, false, field::name},
+      {&left_, "left_", 30, column_name(field::left), 3, true, field::left},
+      {&top_, "top_", 30, column_name(field::top), 3, true, field::top},
+      {&w_, "w_", 49, column_name(field::width), 3, true, field::width},
+      {&no_w_, "no_w_", 50, column_name(field::height), 3, true, field::height},
       {&fxt_, "fxt_", 45, "fxt entry", 3, true, field::fxt},
   };
   int x = 4;

@@ -19,6 +19,12 @@ inline constexpr std::array<field, 6> all_fields = {field::name,  field::left,  
 inline constexpr std::array<field, 5> numeric_fields = {field::left, field::top, field::width, field::height,
                                                         field::fxt};
 
+// The names of the area table's columns, in the order of `field`: the list
+// view's headers, the entry fields' hints and the keys of navareo-cli's zone
+// lists.
+inline constexpr std::array<const char*, 6> column_names = {"name", "left", "top", "width", "height", "fxt"};
+inline constexpr const char* column_name(field f) { return column_names[static_cast<std::size_t>(f)]; }
+
 class entry_fields {
  public:
   const std::string& text(field f) const { return texts_[static_cast<std::size_t>(f)]; }

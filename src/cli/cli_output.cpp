@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "areas/entry_fields.h"
 #include "base/cp1250.h"
 #include "base/parse_int.h"
 #include "mapfile/cmp_format.h"
 
 namespace navareo {
-namespace {
-
-const char* const keys[] = {"left", "top", "width", "height", "fxt"};
-
-}  // namespace
-
 namespace {
 
 // Appends a field, quoted when it holds a comma, a quote or a line break.
@@ -40,6 +35,15 @@ void append_csv_field(std::string& out, std::string_view text, bool from_cp1250)
 }
 
 }  // namespace
+
+std::string zones_csv_header() {
+  std::string out;
+  for (const char* name : column_names) {
+    if (!out.empty()) out += ',';
+    out += name;
+  }
+  return out;
+}
 
 std::string csv_field(const std::string& utf8) {
   std::string out;
@@ -91,7 +95,7 @@ std::string zones_csv(std::size_t count, const zone_source& zone) {
 }
 
 void write_zones_csv(std::size_t count, const zone_source& zone, const chunk_sink& sink) {
-  std::string out = "name,left,top,width,height,fxt\r\n";
+  std::string out = zones_csv_header() + "\r\n";
   constexpr std::size_t chunk_size = 64 * 1024;
   out.reserve(chunk_size + 1024);
   for (std::size_t k = 0; k < count; ++k) {
@@ -115,11 +119,13 @@ std::string zones_json(std::size_t count, const zone_source& zone) {
   for (std::size_t k = 0; k < count; ++k) {
     const zone_texts z = zone(k);
     out += k == 0 ? "\n" : ",\n";
-    out += "  {\"name\": " + json_string(utf8_from_cp1250(z.name));
+    out += "  {\"";
+    out += column_name(field::name);
+    out += "\": " + json_string(utf8_from_cp1250(z.name));
     for (std::size_t i = 0; i < 5; ++i) {
       const std::string text(z.numbers[i]);
       out += ", \"";
-      out += keys[i];
+      out += column_name(numeric_fields[i]);
       out += "\": ";
       // Loaded rows always hold plain numbers; anything else stays a string.
       if (auto v = try_parse_int(text); v && std::to_string(*v) == text)

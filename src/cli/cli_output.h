@@ -27,6 +27,9 @@ using zone_source = std::function<zone_texts(std::size_t index)>;
 using record_digits = std::array<std::array<char, 4>, 5>;
 zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits);
 
+// The first line of the CSV form: the column names, without a line end.
+std::string zones_csv_header();
+
 // Names are converted from the map's 8-bit code page to UTF-8.
 std::string zones_csv(std::size_t count, const zone_source& zone);
 // The same text, handed to sink in pieces of about 64 KiB as it is made; the

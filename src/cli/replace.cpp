@@ -10,10 +10,12 @@
 #include <optional>
 
 #include "areas/area_table.h"
+#include "areas/entry_fields.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/parse_int.h"
 #include "base/ui_services.h"
+#include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
@@ -21,8 +23,6 @@
 
 namespace navareo {
 namespace {
-
-constexpr std::array<std::string_view, 6> columns = {"name", "left", "top", "width", "height", "fxt"};
 
 // One zone as the table would hold it, turned into its record by the save's
 // own rule, so that replace and save can never disagree about a text. What a
@@ -35,7 +35,7 @@ nav_record record_of(int line, const std::string& utf8_name, std::vector<std::st
   if (!name) throw zones_error(line, "the name \"" + utf8_name + "\" cannot be written in Windows-1250");
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     const std::string& text = numbers[k];
-    const std::string column(columns[k + 1]);
+    const std::string column(column_names[k + 1]);
     if (text.find('\0') != std::string::npos) throw zones_error(line, column + " holds a NUL character");
     const auto value = try_parse_int(text);
     if (value && (*value < 0 || *value > 255))
@@ -183,7 +183,7 @@ class json_reader {
   nav_record zone() {
     const int start = line_;
     expect('{', "each zone must be an object");
-    std::array<std::optional<std::string>, columns.size()> values;
+    std::array<std::optional<std::string>, column_names.size()> values;
     skip_space();
     if (peek() == '}') {
       ++pos_;
@@ -193,8 +193,8 @@ class json_reader {
         const int key_line = line_;
         const std::string key = string_value();
         std::size_t k = 0;
-        while (k < columns.size() && columns[k] != key) ++k;
-        if (k == columns.size()) throw zones_error(key_line, "unknown key \"" + key + "\"");
+        while (k < column_names.size() && column_names[k] != key) ++k;
+        if (k == column_names.size()) throw zones_error(key_line, "unknown key \"" + key + "\"");
         if (values[k]) throw zones_error(key_line, "the key \"" + key + "\" appears twice");
         skip_space();
         expect(':', "expected \":\" after a key");
@@ -209,8 +209,8 @@ class json_reader {
         break;
       }
     }
-    for (std::size_t k = 0; k < columns.size(); ++k)
-      if (!values[k]) throw zones_error(start, "the zone has no \"" + std::string(columns[k]) + "\"");
+    for (std::size_t k = 0; k < column_names.size(); ++k)
+      if (!values[k]) throw zones_error(start, "the zone has no \"" + std::string(column_names[k]) + "\"");
     return record_of(start, *values[0], {*values[1], *values[2], *values[3], *values[4], *values[5]});
   }
 
@@ -354,15 +354,14 @@ std::vector<nav_record> zones_from_csv(std::string_view text) {
   csv_reader reader(text);
   std::optional<csv_record> record = reader.next();
   while (record && record->blank) record = reader.next();
-  const std::vector<std::string> header(columns.begin(), columns.end());
+  const std::vector<std::string> header(column_names.begin(), column_names.end());
   if (!record || record->fields != header)
-    throw zones_error(record ? record->line : 1,
-                      "the first line must be the header name,left,top,width,height,fxt");
+    throw zones_error(record ? record->line : 1, "the first line must be the header " + zones_csv_header());
   std::vector<nav_record> out;
   while ((record = reader.next())) {
     if (record->blank) continue;
     auto& f = record->fields;
-    if (f.size() != columns.size())
+    if (f.size() != column_names.size())
       throw zones_error(record->line, "expected 6 fields, found " + std::to_string(f.size()));
     out.push_back(record_of(record->line, f[0], {f[1], f[2], f[3], f[4], f[5]}));
   }
