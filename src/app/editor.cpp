@@ -46,7 +46,6 @@
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
 #include "controls/kpx_edit.h"
-#include "controls/unhandled_failure.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
@@ -181,15 +180,25 @@ std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<re
 TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(std::move(dialogs)), editor_(state_, table_, fields_, *this, reporter_) {
   reporter_.set_sink([this](const std::string& message) { show_failure(message); });
-  set_unhandled_failure_handler([this](const std::string& message) { reporter_.report(message); });
   build();
+  // Every control and the map box report the failures of their callbacks here.
+  for (auto* route : failure_routes()) route->set_failure_reporter(&reporter_);
   bind();
   FormCreate();
 }
 
 TEditor::~TEditor() {
   map_window_.reset();
-  set_unhandled_failure_handler({});
+  // The widgets outlive the reporter by a moment (Qt deletes the children
+  // after the members): what they meet while going goes to standard error.
+  for (auto* route : failure_routes()) route->set_failure_reporter(nullptr);
+}
+
+std::vector<failure_route*> TEditor::failure_routes() {
+  std::vector<failure_route*> routes;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* route = dynamic_cast<failure_route*>(w)) routes.push_back(route);
+  return routes;
 }
 
 // ---------------------------------------------------------------- layout
@@ -466,8 +475,6 @@ void TEditor::build_map_column(QWidget* panel) {
 
 // ---------------------------------------------------------------- bindings
 
-void TEditor::guarded(const std::function<void()>& handler) { reporter_.run_guarded(handler); }
-
 void TEditor::bind() {
   auto click = [this](TGlyxbtn* b, void (TEditor::*handler)()) {
     b->OnClick = [this, handler](TGlyxbtn&) { (this->*handler)(); };
@@ -487,7 +494,7 @@ void TEditor::bind() {
     e->OnKeydown = [this](TKPX_edit&, int& key, Qt::KeyboardModifiers) { no_w_Keydown(key); };
     connect(e, &QLineEdit::textChanged, this, [this, f](const QString& text) {
       if (syncing_) return;
-      guarded([&] { fields_.set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
+      reporter_.run_guarded([&] { fields_.set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
       mirror_field(f);
       fit_max_length(field_edit(f), typing_limit(f));
     });
@@ -496,30 +503,29 @@ void TEditor::bind() {
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
-    guarded([&] { editor_.ListView1Edited(row, std::move(caption)); });
+    reporter_.run_guarded([&] { editor_.ListView1Edited(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     const auto rows = ListView1->selectionModel()->selectedRows();
-    guarded([&] { table_.select(rows.isEmpty() ? -1 : rows.first().row()); });
+    reporter_.run_guarded([&] { table_.select(rows.isEmpty() ? -1 : rows.first().row()); });
   });
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_) return;
-            guarded([&] { table_.set_focus(current.isValid() ? current.row() : -1); });
+            reporter_.run_guarded([&] { table_.set_focus(current.isValid() ? current.row() : -1); });
           });
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);
 
+  // The box routes a failure of these to the window's reporter itself.
   PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-    guarded([&] { PaintBox1MouseDown(b, s, x, y); });
+    PaintBox1MouseDown(b, s, x, y);
   };
-  PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) {
-    guarded([&] { PaintBox1MouseMove(s, x, y); });
-  };
+  PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { PaintBox1MouseMove(s, x, y); };
   PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-    guarded([&] { PaintBox1MouseUp(b, s, x, y); });
+    PaintBox1MouseUp(b, s, x, y);
   };
   PaintBox1->OnPaintFailure = [this](const std::string& message) { reporter_.report(message); };
 }
@@ -574,14 +580,14 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     if (table_has_focus() && is_table_key(*key)) {
       table_keys_down_.insert(key->key());
       const int code = windows_key_code(*key);
-      guarded([&] { ListView1KeyDown(code); });
+      reporter_.run_guarded([&] { ListView1KeyDown(code); });
     }
   } else if (watched == ListView1 && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (table_has_focus() && !key->isAutoRepeat()) {
       table_keys_down_.erase(key->key());
       // The table moves its selection on key press; the fields follow on release.
-      guarded([&] { ListView1KeyUp(); });
+      reporter_.run_guarded([&] { ListView1KeyUp(); });
     }
   } else if (watched == ListView1 && event->type() == QEvent::FocusOut) {
     // A key whose press moved the selection may be released after the focus
@@ -589,19 +595,19 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     // and the fields follow the selection now instead.
     if (!table_keys_down_.empty()) {
       table_keys_down_.clear();
-      guarded([&] { ListView1KeyUp(); });
+      reporter_.run_guarded([&] { ListView1KeyUp(); });
     }
   } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     // After the table's own handling of the press, which selects the row.
     QMetaObject::invokeMethod(
-        this, [this] { guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
+        this, [this] { reporter_.run_guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
   } else if ((watched == Panel_color || watched == Panel_selcolor) &&
              event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == Panel_color)
-      guarded([&] { Panel1Click(); });
+      reporter_.run_guarded([&] { Panel1Click(); });
     else
-      guarded([&] { Panel_selcolorClick(); });
+      reporter_.run_guarded([&] { Panel_selcolorClick(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -718,7 +724,7 @@ void TEditor::dropEvent(QDropEvent* event) {
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
   if (saving_) return false;  // the running save owns the file until it ends
   bool opened = false;
-  guarded([&] {
+  reporter_.run_guarded([&] {
     PageControl_tabs->setCurrentIndex(0);
     // The map is loaded twice, each time into a copy of the editor's state
     // and a table of its own; the window takes the map only from a load that
@@ -770,7 +776,7 @@ void TEditor::Glyxbtn_saveClick() {
   if (saving_) return;
   {
     const QScopedValueRollback<bool> busy(saving_, true);
-    guarded([&] {
+    reporter_.run_guarded([&] {
       // The save writes the rows as they are now, even if events it lets run change them.
       const auto saved = editor_.history().state();
       if (save_navigation_data(state_, table_, *this)) editor_.history().set_saved_state(saved);
@@ -783,7 +789,7 @@ void TEditor::Glyxbtn_saveClick() {
 }
 
 void TEditor::Glyxbtn2Click() {
-  guarded([&] { join_test_files(state_); });
+  reporter_.run_guarded([&] { join_test_files(state_); });
 }
 
 QLineEdit* TEditor::text_field_with_focus() const {
@@ -795,14 +801,14 @@ void TEditor::undo() {
   if (QLineEdit* e = text_field_with_focus())
     e->undo();
   else
-    guarded([&] { editor_.undo(); });
+    reporter_.run_guarded([&] { editor_.undo(); });
 }
 
 void TEditor::redo() {
   if (QLineEdit* e = text_field_with_focus())
     e->redo();
   else
-    guarded([&] { editor_.redo(); });
+    reporter_.run_guarded([&] { editor_.redo(); });
 }
 
 void TEditor::Glyxbtn_addClick() { editor_.Glyxbtn_addClick(); }
@@ -864,7 +870,7 @@ void TEditor::Panel_selcolorClick() { choose_swatch_colour(Panel_selcolor); }
 void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
   if (!path) return;
-  guarded([&] { Image1->load_picture_file(*path); });
+  reporter_.run_guarded([&] { Image1->load_picture_file(*path); });
   if (map_window_) map_window_->refresh();
 }
 

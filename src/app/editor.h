@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "areas/area_editor.h"
 #include "areas/area_table.h"
@@ -153,8 +154,8 @@ class TEditor : public QWidget, private ui_services {
   void build_navigation_tab(QWidget* sheet);
   void build_map_column(QWidget* panel);
   void bind();
-  // Runs a handler; a failure goes to the standard error box.
-  void guarded(const std::function<void()>& handler);
+  // The widgets inside that report their callbacks' failures to reporter_.
+  std::vector<failure_route*> failure_routes();
   void mirror_selection();
   QLineEdit* text_field_with_focus() const;
   // The table itself holds the keyboard focus (not its in-place name editor).

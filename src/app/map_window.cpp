@@ -183,14 +183,6 @@ map_canvas::map_canvas(TEditor& editor, map_window& window)
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void map_canvas::guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    editor_.reporter().report(e.what());
-  }
-}
-
 void map_canvas::invalidate() {
   dirty_ = true;
   viewport()->update();
@@ -493,7 +485,7 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton || editor_.state().loading) return;
-  guarded([&] {
+  editor_.reporter().run_guarded([&] {
     const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
     const press_outcome o =
         map_press(view_, areas(), under, editor_.table().selected(), pos.x(), pos.y(),
@@ -566,7 +558,8 @@ void map_canvas::finish_gesture(QPoint pos) {
   if (kind == gesture_kind::move || kind == gesture_kind::resize) {
     update_area(before, values);
     // A press without a move changes nothing.
-    if (values && *values != gesture_start_values_) guarded([&] { apply_values(gesture_row_, *values); });
+    if (values && *values != gesture_start_values_)
+      editor_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
   } else if (kind == gesture_kind::create) {
     band_.reset();
     viewport()->update();
@@ -620,7 +613,7 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
   }
   event->accept();
   if (editor_.state().loading || gesture_ != gesture_kind::none) return;
-  guarded([&] {
+  editor_.reporter().run_guarded([&] {
     const int row = editor_.table().selected();
     const auto& vals = areas();
     if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])

@@ -105,7 +105,6 @@ class map_canvas : public QAbstractScrollArea {
   QRect screen_of(const rect_values& r) const;
   void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
   void hover_at(QPoint pos);
-  void guarded(const std::function<void()>& fn);
 
   TEditor& editor_;
   map_window& window_;

@@ -6,19 +6,10 @@
 #include "base/parse_int.h"
 
 namespace navareo {
-namespace {
 
 // Every editing command ends its own failures without a message; what was
 // done before the failure stays done.
-template <typename Fn>
-void quietly(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
+constexpr auto quietly = failure_reporter::run_quietly;
 
 area_editor::area_editor(editor_state& state, area_table& table, entry_fields& fields, ui_services& ui,
                          failure_reporter& reporter)

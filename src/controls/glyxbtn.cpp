@@ -16,7 +16,6 @@
 #include "field_look.h"
 #include "glyxbtn_accessible.h"
 #include "key_codes.h"
-#include "unhandled_failure.h"
 
 namespace navareo {
 

@@ -10,8 +10,8 @@
 // other than Glyph, Glyph_down and popup_ repaint before they return.
 //
 // A std::exception thrown by a callback ends the handling of that event (the
-// popup and the trailing callbacks are skipped) and goes to
-// report_unhandled_failure. Click(), called from code, lets it propagate.
+// popup and the trailing callbacks are skipped) and goes to the window's
+// failure reporter (failure_route). Click(), called from code, lets it propagate.
 #pragma once
 
 #include <QColor>
@@ -22,6 +22,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+#include "base/failure_reporter.h"
 
 class QKeyEvent;
 class QMenu;
@@ -39,7 +41,7 @@ struct glyxbtn_layout {
 };
 glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int tw, int th, int shift);
 
-class TGlyxbtn : public QWidget {
+class TGlyxbtn : public QWidget, public failure_route {
   Q_OBJECT
   Q_PROPERTY(bool DrawFocusrect READ DrawFocusrect WRITE set_DrawFocusrect)
   Q_PROPERTY(bool down READ down WRITE set_down)

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "glyxbtn.h"
-#include "unhandled_failure.h"
 
 namespace navareo {
 
@@ -40,7 +39,7 @@ class glyxbtn_accessible : public QAccessibleWidget {
     // A screen reader's press is a click like a mouse's: a failure in OnClick
     // is reported, never thrown back into Qt.
     if (action == pressAction())
-      run_reporting_failures([this] { button()->Click(); });
+      button()->run_reporting_failures([this] { button()->Click(); });
     else
       QAccessibleWidget::doAction(action);
   }

@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "key_codes.h"
-#include "unhandled_failure.h"
 
 namespace navareo {
 

@@ -12,11 +12,12 @@
 #include <QTextEdit>
 #include <functional>
 
+#include "base/failure_reporter.h"
 #include "field_look.h"
 
 namespace navareo {
 
-class TKPX_caretmemo : public QTextEdit {
+class TKPX_caretmemo : public QTextEdit, public failure_route {
   Q_OBJECT
   Q_PROPERTY(QImage input_caret READ input_caret WRITE set_input_caret)
   Q_PROPERTY(bool flat READ flat WRITE set_flat)

@@ -13,18 +13,19 @@
 //    or clear it; OnKeypress gets each typed character before the filter and
 //    may change it (a null character drops it).
 // A std::exception thrown by a hook ends the handling of that key and goes to
-// report_unhandled_failure.
+// the window's failure reporter (failure_route).
 #pragma once
 
 #include <QImage>
 #include <QLineEdit>
 #include <functional>
 
+#include "base/failure_reporter.h"
 #include "field_look.h"
 
 namespace navareo {
 
-class TKPX_edit : public QLineEdit {
+class TKPX_edit : public QLineEdit, public failure_route {
   Q_OBJECT
   Q_PROPERTY(int Alignment READ alignment_value WRITE set_alignment_value)
   Q_PROPERTY(QImage input_caret READ input_caret WRITE set_input_caret)

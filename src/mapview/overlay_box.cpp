@@ -62,29 +62,19 @@ void overlay_box::report_untaken_failure() {
   OnPaintFailure(message);
 }
 
-void overlay_box::run_hook(const std::function<void()>& hook) {
-  try {
-    hook();
-  } catch (const std::exception& e) {
-    if (OnEventFailure) OnEventFailure(e.what());
-  } catch (...) {
-    if (OnEventFailure) OnEventFailure("Unknown failure");
-  }
-}
-
 void overlay_box::mousePressEvent(QMouseEvent* event) {
   const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
-  if (OnMouseDown) run_hook([&] { OnMouseDown(event->button(), event->modifiers(), x, y); });
+  if (OnMouseDown) run_reporting_failures([&] { OnMouseDown(event->button(), event->modifiers(), x, y); });
 }
 
 void overlay_box::mouseMoveEvent(QMouseEvent* event) {
   const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
-  if (OnMouseMove) run_hook([&] { OnMouseMove(event->modifiers(), x, y); });
+  if (OnMouseMove) run_reporting_failures([&] { OnMouseMove(event->modifiers(), x, y); });
 }
 
 void overlay_box::mouseReleaseEvent(QMouseEvent* event) {
   const int x = pixel_of(event->position().x()), y = pixel_of(event->position().y());
-  if (OnMouseUp) run_hook([&] { OnMouseUp(event->button(), event->modifiers(), x, y); });
+  if (OnMouseUp) run_reporting_failures([&] { OnMouseUp(event->button(), event->modifiers(), x, y); });
 }
 
 }  // namespace navareo

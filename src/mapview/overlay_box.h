@@ -13,12 +13,13 @@
 #include <string>
 
 #include "areas/area_table.h"
+#include "base/failure_reporter.h"
 #include "mapfile/editor_state.h"
 #include "mapview/overlay.h"
 
 namespace navareo {
 
-class overlay_box : public QWidget {
+class overlay_box : public QWidget, public failure_route {
  public:
   // table and state (for `loading`) must outlive the widget.
   overlay_box(const area_table& table, const editor_state& state, QWidget* parent = nullptr);
@@ -30,12 +31,11 @@ class overlay_box : public QWidget {
 
   // Pointer events as delivered, in box coordinates. Moves are reported also
   // without a button held; while a button is held the positions may lie
-  // outside the box. A hook that throws is caught; its message goes to
-  // OnEventFailure (or is dropped when that is unset).
+  // outside the box. A hook that throws is caught; its message goes to the
+  // window's failure reporter (failure_route).
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
   std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
-  std::function<void(const std::string& message)> OnEventFailure;
 
   // The rubber band, drawn in the selection colour over the outlines until it
   // is cleared. Setting it does not redraw; the caller asks for the redraw.
@@ -57,7 +57,6 @@ class overlay_box : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void run_hook(const std::function<void()>& hook);
   void report_untaken_failure();
 
   const area_table& table_;

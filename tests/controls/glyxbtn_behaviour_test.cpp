@@ -11,8 +11,8 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "base/failure_reporter.h"
 #include "glyxbtn.h"
-#include "unhandled_failure.h"
 
 namespace navareo {
 namespace {
@@ -44,9 +44,9 @@ class glyxbtn_behaviour : public ::testing::Test {
     button->OnMouseUp = [this](TGlyxbtn&, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
       ups.push_back({b, x, y});
     };
-    set_unhandled_failure_handler([this](const std::string& m) { failures.push_back(m); });
+    reporter.set_sink([this](const std::string& m) { failures.push_back(m); });
+    button->set_failure_reporter(&reporter);
   }
-  void TearDown() override { set_unhandled_failure_handler(nullptr); }
 
   // The button reads the pointer from the desktop, so the pointer is put
   // where the event happens.
@@ -71,6 +71,7 @@ class glyxbtn_behaviour : public ::testing::Test {
     menu.hide();
   }
 
+  failure_reporter reporter;
   QWidget window;
   TGlyxbtn* button = new TGlyxbtn(&window);
   QWidget* other = new QWidget(&window);

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "unhandled_failure.h"
+#include "base/failure_reporter.h"
 
 namespace navareo {
 namespace {
@@ -109,11 +109,12 @@ TEST(kpx_edit_keys, keydown_hook_can_take_a_key) {
 
 TEST(kpx_edit_keys, failure_in_a_hook_is_reported_and_the_key_dropped) {
   std::vector<std::string> failures;
-  set_unhandled_failure_handler([&](const std::string& m) { failures.push_back(m); });
+  failure_reporter reporter;
+  reporter.set_sink([&](const std::string& m) { failures.push_back(m); });
   TKPX_edit e;
+  e.set_failure_reporter(&reporter);
   e.OnKeydown = [](TKPX_edit&, int&, Qt::KeyboardModifiers) { throw std::runtime_error("bad"); };
   QTest::keyClick(&e, Qt::Key_A, Qt::NoModifier);
-  set_unhandled_failure_handler(nullptr);
   EXPECT_EQ(failures, std::vector<std::string>{"bad"});
   EXPECT_EQ(e.text(), QString());
 }

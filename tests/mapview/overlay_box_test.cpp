@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_reporter.h"
 #include "mapview/traw_image.h"
 
 namespace {
@@ -137,7 +138,9 @@ TEST(overlay_box, hands_pointer_events_to_the_hooks_as_delivered) {
     throw std::runtime_error("add failed");
   };
   std::vector<std::string> failures;
-  m.box->OnEventFailure = [&](const std::string& message) { failures.push_back(message); };
+  failure_reporter reporter;
+  reporter.set_sink([&](const std::string& message) { failures.push_back(message); });
+  m.box->set_failure_reporter(&reporter);
 
   send_mouse(m.box, QEvent::MouseMove, {3, 4}, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   send_mouse(m.box, QEvent::MouseButtonPress, {10.5, 20.7}, Qt::RightButton, Qt::RightButton,
