@@ -178,7 +178,7 @@ QAccessibleInterface* window_accessible(const QString& class_name, QObject* obje
 std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
 
 TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(std::move(dialogs)), editor_(state_, table_, fields_, *this, reporter_) {
+    : QWidget(parent), dialogs_(std::move(dialogs)), commands_(state_, table_, fields_, *this, reporter_) {
   reporter_.set_sink([this](const std::string& message) { show_failure(message); });
   build();
   // Every control and the map box report the failures of their callbacks here.
@@ -503,7 +503,7 @@ void TEditor::bind() {
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
-    reporter_.run_guarded([&] { editor_.ListView1Edited(row, std::move(caption)); });
+    reporter_.run_guarded([&] { commands_.ListView1Edited(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -669,7 +669,7 @@ void TEditor::FormClose() { delete_scratch_files(state_); }
 
 bool TEditor::has_unsaved_changes() const {
   // Without a map file there is nowhere to save to.
-  return !state_.current_file.empty() && !editor_.history().at_saved_state();
+  return !state_.current_file.empty() && !commands_.history().at_saved_state();
 }
 
 bool TEditor::settle_unsaved_changes() {
@@ -757,7 +757,7 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
     table_.clear();
     table_.append_rows(rows.rows());
     ListView1Change();
-    editor_.history().clear();
+    commands_.history().clear();
     opened = true;
     Glyxbtn3Click();
   });
@@ -778,8 +778,8 @@ void TEditor::Glyxbtn_saveClick() {
     const QScopedValueRollback<bool> busy(saving_, true);
     reporter_.run_guarded([&] {
       // The save writes the rows as they are now, even if events it lets run change them.
-      const auto saved = editor_.history().state();
-      if (save_navigation_data(state_, table_, *this)) editor_.history().set_saved_state(saved);
+      const auto saved = commands_.history().state();
+      if (save_navigation_data(state_, table_, *this)) commands_.history().set_saved_state(saved);
     });
   }
   if (close_after_save_) {
@@ -801,26 +801,26 @@ void TEditor::undo() {
   if (QLineEdit* e = text_field_with_focus())
     e->undo();
   else
-    reporter_.run_guarded([&] { editor_.undo(); });
+    reporter_.run_guarded([&] { commands_.undo(); });
 }
 
 void TEditor::redo() {
   if (QLineEdit* e = text_field_with_focus())
     e->redo();
   else
-    reporter_.run_guarded([&] { editor_.redo(); });
+    reporter_.run_guarded([&] { commands_.redo(); });
 }
 
-void TEditor::Glyxbtn_addClick() { editor_.Glyxbtn_addClick(); }
-void TEditor::upClick() { editor_.upClick(); }
-void TEditor::downClick() { editor_.downClick(); }
-void TEditor::Glyxbtn1Click() { editor_.Glyxbtn1Click(); }
-void TEditor::no_w_Keydown(int key) { editor_.no_w_Keydown(key); }
-void TEditor::no_w_Change(field f) { editor_.no_w_Change(f); }
-void TEditor::ListView1Change() { editor_.ListView1Change(); }
-void TEditor::ListView1Click() { editor_.ListView1Click(); }
-void TEditor::ListView1KeyDown(int key) { editor_.ListView1KeyDown(key); }
-void TEditor::ListView1KeyUp() { editor_.ListView1KeyUp(); }
+void TEditor::Glyxbtn_addClick() { commands_.Glyxbtn_addClick(); }
+void TEditor::upClick() { commands_.upClick(); }
+void TEditor::downClick() { commands_.downClick(); }
+void TEditor::Glyxbtn1Click() { commands_.Glyxbtn1Click(); }
+void TEditor::no_w_Keydown(int key) { commands_.no_w_Keydown(key); }
+void TEditor::no_w_Change(field f) { commands_.no_w_Change(f); }
+void TEditor::ListView1Change() { commands_.ListView1Change(); }
+void TEditor::ListView1Click() { commands_.ListView1Click(); }
+void TEditor::ListView1KeyDown(int key) { commands_.ListView1KeyDown(key); }
+void TEditor::ListView1KeyUp() { commands_.ListView1KeyUp(); }
 
 void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   drag_press(drag_, x, y);

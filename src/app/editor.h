@@ -128,7 +128,7 @@ class TEditor : public QWidget, private ui_services {
   entry_fields& fields() { return fields_; }
   failure_reporter& reporter() { return reporter_; }
   // The editing commands and their undo history, for other views of the table.
-  area_editor& commands() { return editor_; }
+  area_editor& commands() { return commands_; }
   QColor area_colour() const;
   QColor selection_colour() const;
 
@@ -172,7 +172,7 @@ class TEditor : public QWidget, private ui_services {
   area_table table_;
   entry_fields fields_;
   failure_reporter reporter_;
-  area_editor editor_;
+  area_editor commands_;
   drag_state drag_;
   bool syncing_ = false;
   QElapsedTimer event_round_clock_;
