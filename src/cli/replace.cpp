@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "areas/area_table.h"
 #include "areas/entry_fields.h"
@@ -134,213 +138,201 @@ class csv_reader {
 
 // ---- JSON ----
 
-class json_reader {
+// The lexer reads the text through this iterator, one byte at a time, and the
+// iterator notes the last byte handed out: the parser's events carry no
+// position, and a fault found in an event is reported on that byte's line.
+class noting_iterator {
  public:
-  explicit json_reader(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte order mark some editors add
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  noting_iterator(const char* at, const char** last_read) : at_(at), last_read_(last_read) {}
+  reference operator*() const {
+    *last_read_ = at_;
+    return *at_;
+  }
+  noting_iterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  noting_iterator operator++(int) {
+    noting_iterator before = *this;
+    ++at_;
+    return before;
+  }
+  friend bool operator==(const noting_iterator& a, const noting_iterator& b) { return a.at_ == b.at_; }
+
+ private:
+  const char* at_;
+  const char** last_read_;
+};
+
+// How the lexer words a fault inside a string, and how we do.
+constexpr std::pair<std::string_view, const char*> string_faults[] = {
+    {"missing closing quote", "a string is not closed"},
+    {"control character", "a control character inside a string"},
+    {"forbidden character after backslash", "an unknown escape in a string"},
+    {"must be followed by 4 hex digits", "a \\u escape needs four hexadecimal digits"},
+    {"surrogate", "a lone surrogate in a string"},
+    {"ill-formed UTF-8", "a string is not valid UTF-8"},
+};
+
+// Takes the parser's events for an array of zone objects and builds their
+// records, refusing anything else at once. A parse fault is named by where it
+// happens in that shape, as a person reading the text would describe it.
+class zones_handler {
+ public:
+  using json = nlohmann::json;
+
+  explicit zones_handler(std::string_view text) : text_(text), last_read_(text.data()) {}
+  const char** last_read() { return &last_read_; }
+  std::vector<nav_record> take() { return std::move(zones_); }
+
+  bool null() { return value(nullptr, false); }
+  bool boolean(bool) { return value(nullptr, false); }
+  bool number_integer(json::number_integer_t v) { return number(std::to_string(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return number(std::to_string(v)); }
+  // A number stays the text it was written as; parse_int judges it, so 1.5
+  // fails as any other text that is not an integer.
+  bool number_float(json::number_float_t, const json::string_t& text) { return number(text); }
+  bool string(json::string_t& s) { return value(&s, false); }
+  bool binary(json::binary_t&) { return value(nullptr, false); }
+
+  bool start_object(std::size_t) {
+    if (at_ != place::in_array) return value(nullptr, false);
+    at_ = place::in_zone;
+    after_item_ = false;
+    zone_start_ = offset(last_read_);
+    values_ = {};
+    return true;
   }
 
-  std::vector<nav_record> zones() {
-    std::vector<nav_record> out;
-    skip_space();
-    expect('[', "the zones must be an array");
-    skip_space();
-    if (peek() == ']') {
-      ++pos_;
-    } else {
-      for (;;) {
-        out.push_back(zone());
-        skip_space();
-        if (peek() == ',') {
-          ++pos_;
-          skip_space();
-          continue;
-        }
-        expect(']', "expected \",\" or \"]\" after a zone");
-        break;
-      }
-    }
-    skip_space();
-    if (pos_ < text_.size()) throw zones_error(line_, "text after the end of the array");
-    return out;
+  bool key(json::string_t& key) {
+    const std::size_t k = static_cast<std::size_t>(
+        std::find_if(column_names.begin(), column_names.end(), [&key](const char* c) { return key == c; }) -
+        column_names.begin());
+    if (k == column_names.size())
+      throw zones_error(line_at(offset(last_read_)), "unknown key \"" + key + "\"");
+    if (values_[k]) throw zones_error(line_at(offset(last_read_)), "the key \"" + key + "\" appears twice");
+    key_ = k;
+    at_ = place::after_key;
+    resume_ = offset(last_read_) + 1;
+    return true;
+  }
+
+  bool end_object() {
+    const int line = line_at(zone_start_);
+    for (std::size_t k = 0; k < column_names.size(); ++k)
+      if (!values_[k]) throw zones_error(line, "the zone has no \"" + std::string(column_names[k]) + "\"");
+    zones_.push_back(
+        record_of(line, *values_[0], {*values_[1], *values_[2], *values_[3], *values_[4], *values_[5]}));
+    at_ = place::in_array;
+    after_item_ = true;
+    resume_ = offset(last_read_) + 1;
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    if (at_ != place::start) return value(nullptr, false);
+    at_ = place::in_array;
+    after_item_ = false;
+    return true;
+  }
+
+  bool end_array() {
+    at_ = place::done;
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& last_token, const json::exception& e) {
+    // position counts the bytes read, the faulty one last.
+    const int line = line_at(position > 0 ? position - 1 : 0);
+    throw zones_error(line, parse_fault(last_token, e));
   }
 
  private:
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  enum class place { start, in_array, in_zone, after_key, done };
 
-  void skip_space() {
-    while (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r') {
-      if (text_[pos_] == '\n') ++line_;
-      ++pos_;
-    }
+  bool number(const std::string& text) { return value(&text, true); }
+
+  // A value where the parser found one: only a zone's values are wanted.
+  bool value(const std::string* text, bool is_number) {
+    const int line = line_at(offset(last_read_));
+    if (at_ == place::start) throw zones_error(line, "the zones must be an array");
+    if (at_ != place::after_key) throw zones_error(line, "each zone must be an object");
+    if (!text || (key_ == 0 && is_number)) throw zones_error(line, value_fault());
+    values_[key_] = *text;
+    at_ = place::in_zone;
+    after_item_ = true;
+    // The lexer reads one byte past a number to find its end.
+    resume_ = offset(last_read_) + (is_number ? 0 : 1);
+    return true;
   }
 
-  void expect(char c, const char* message) {
-    if (peek() != static_cast<unsigned char>(c)) throw zones_error(line_, message);
-    ++pos_;
+  const char* value_fault() const {
+    return key_ == 0 ? "a name must be a string" : "expected a number or a string";
   }
 
-  nav_record zone() {
-    const int start = line_;
-    expect('{', "each zone must be an object");
-    std::array<std::optional<std::string>, column_names.size()> values;
-    skip_space();
-    if (peek() == '}') {
-      ++pos_;
-    } else {
-      for (;;) {
-        skip_space();
-        const int key_line = line_;
-        const std::string key = string_value();
-        std::size_t k = 0;
-        while (k < column_names.size() && column_names[k] != key) ++k;
-        if (k == column_names.size()) throw zones_error(key_line, "unknown key \"" + key + "\"");
-        if (values[k]) throw zones_error(key_line, "the key \"" + key + "\" appears twice");
-        skip_space();
-        expect(':', "expected \":\" after a key");
-        skip_space();
-        values[k] = k == 0 ? name_value() : number_value();
-        skip_space();
-        if (peek() == ',') {
-          ++pos_;
-          continue;
-        }
-        expect('}', "expected \",\" or \"}\" in a zone");
+  // The parser reports what it found; the message says what was wanted there.
+  std::string parse_fault(const std::string& last_token, const json::exception& e) const {
+    switch (at_) {
+      case place::start:
+        return "the zones must be an array";
+      case place::in_array:
+        return !after_item_ || next_byte() == ',' ? "each zone must be an object"
+                                                  : "expected \",\" or \"]\" after a zone";
+      case place::in_zone:
+        if (after_item_ && next_byte() != ',') return "expected \",\" or \"}\" in a zone";
+        return string_fault(last_token, e).value_or("expected a string");
+      case place::after_key:
+        if (next_byte() != ':') return "expected \":\" after a key";
+        if (e.id == 406 && key_ != 0)  // a number too large for a double
+          return invalid_integer_message(last_token);
+        return string_fault(last_token, e).value_or(value_fault());
+      case place::done:
         break;
-      }
     }
-    for (std::size_t k = 0; k < column_names.size(); ++k)
-      if (!values[k]) throw zones_error(start, "the zone has no \"" + std::string(column_names[k]) + "\"");
-    return record_of(start, *values[0], {*values[1], *values[2], *values[3], *values[4], *values[5]});
+    return "text after the end of the array";
   }
 
-  std::string name_value() {
-    if (peek() != '"') throw zones_error(line_, "a name must be a string");
-    return string_value();
+  // Where a key or a value may be a string, a fault in the token that starts
+  // with a quote is a fault inside that string.
+  static std::optional<std::string> string_fault(const std::string& last_token, const json::exception& e) {
+    if (!last_token.starts_with('"')) return std::nullopt;
+    const std::string_view what = e.what();
+    for (const auto& [words, message] : string_faults)
+      if (what.find(words) != std::string_view::npos) return message;
+    return std::nullopt;
   }
 
-  // A number stays the text it was written as; parse_int judges it, so 1.5
-  // fails as any other text that is not an integer.
-  std::string number_value() {
-    if (peek() == '"') return string_value();
-    const std::size_t begin = pos_;
-    if (peek() == '-') ++pos_;
-    const std::size_t digits = pos_;
-    while (peek() >= '0' && peek() <= '9') ++pos_;
-    if (pos_ == digits) throw zones_error(line_, "expected a number or a string");
-    if (peek() == '.') {
-      ++pos_;
-      while (peek() >= '0' && peek() <= '9') ++pos_;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      while (peek() >= '0' && peek() <= '9') ++pos_;
-    }
-    return std::string(text_.substr(begin, pos_ - begin));
+  // The first byte after the last item that is not white space; -1 at the end.
+  int next_byte() const {
+    std::size_t at = resume_;
+    while (at < text_.size() &&
+           (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r'))
+      ++at;
+    return at < text_.size() ? static_cast<unsigned char>(text_[at]) : -1;
   }
 
-  std::string string_value() {
-    expect('"', "expected a string");
-    std::string out;
-    for (;;) {
-      const int c = peek();
-      if (c == -1) throw zones_error(line_, "a string is not closed");
-      ++pos_;
-      if (c == '"') return out;
-      if (c < 0x20) throw zones_error(line_, "a control character inside a string");
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      const int e = peek();
-      ++pos_;
-      switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u':
-          append_utf8(out, code_point());
-          break;
-        default:
-          throw zones_error(line_, "an unknown escape in a string");
-      }
-    }
-  }
+  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
 
-  std::uint32_t hex4() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int c = peek();
-      ++pos_;
-      v <<= 4;
-      if (c >= '0' && c <= '9')
-        v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else
-        throw zones_error(line_, "a \\u escape needs four hexadecimal digits");
-    }
-    return v;
-  }
-
-  // After "\u": one character, joining a surrogate pair.
-  std::uint32_t code_point() {
-    const std::uint32_t first = hex4();
-    if (first >= 0xDC00 && first <= 0xDFFF) throw zones_error(line_, "a lone surrogate in a string");
-    if (first < 0xD800 || first > 0xDBFF) return first;
-    if (!text_.substr(pos_).starts_with("\\u")) throw zones_error(line_, "a lone surrogate in a string");
-    pos_ += 2;
-    const std::uint32_t second = hex4();
-    if (second < 0xDC00 || second > 0xDFFF) throw zones_error(line_, "a lone surrogate in a string");
-    return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    auto put = [&out](std::uint32_t b) { out += static_cast<char>(static_cast<unsigned char>(b)); };
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | cp >> 6);
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | cp >> 12);
-      put(0x80 | (cp >> 6 & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | cp >> 18);
-      put(0x80 | (cp >> 12 & 0x3F));
-      put(0x80 | (cp >> 6 & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
+  int line_at(std::size_t offset) const {
+    const auto before = text_.substr(0, std::min(offset, text_.size()));
+    return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
   }
 
   std::string_view text_;
-  std::size_t pos_ = 0;
-  int line_ = 1;
+  const char* last_read_;
+  place at_ = place::start;
+  bool after_item_ = false;  // in an array or a zone: an item has been read
+  std::size_t resume_ = 0;   // where the text after the last item starts
+  std::size_t zone_start_ = 0;
+  std::size_t key_ = 0;
+  std::array<std::optional<std::string>, column_names.size()> values_;
+  std::vector<nav_record> zones_;
 };
 
 int failure(const std::string& message) {
@@ -368,7 +360,12 @@ std::vector<nav_record> zones_from_csv(std::string_view text) {
   return out;
 }
 
-std::vector<nav_record> zones_from_json(std::string_view text) { return json_reader(text).zones(); }
+std::vector<nav_record> zones_from_json(std::string_view text) {
+  zones_handler handler(text);
+  nlohmann::json::sax_parse(noting_iterator(text.data(), handler.last_read()),
+                            noting_iterator(text.data() + text.size(), handler.last_read()), &handler);
+  return handler.take();
+}
 
 int run_replace(const std::vector<std::string>& args) {
   auto parsed = command_line_or_exit(args, {{"--json"}, {}, 2, "replace takes FILE and ZONES"});

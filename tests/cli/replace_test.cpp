@@ -153,6 +153,77 @@ TEST(zones_readers, faults_name_their_line) {
   }
 }
 
+// Faults in JSON text: what was wanted at the place of the fault, and the line
+// it is on.
+TEST(zones_readers, json_faults_name_what_was_wanted) {
+  struct fault_case {
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const std::string zone = R"({"name": "A", "left": 1, "top": 2, "width": 3, "height": 4, "fxt": 5})";
+  const std::vector<fault_case> cases = {
+      {"", 1, "the zones must be an array"},
+      {"\n\n  x", 3, "the zones must be an array"},
+      {"\xEF\xBB", 1, "the zones must be an array"},
+      {"[\n" + zone + ",\n]", 3, "each zone must be an object"},
+      {"[\n[]]", 2, "each zone must be an object"},
+      {"[" + zone + "\n" + zone + "]", 2, "expected \",\" or \"]\" after a zone"},
+      {"[" + zone + "]\n,", 2, "text after the end of the array"},
+      {"[{\"name\" \"A\"}]", 1, "expected \":\" after a key"},
+      {"[{\"name\": \"A\",\n}]", 2, "expected a string"},
+      {"[{\n5: 1}]", 2, "expected a string"},
+      {"[{\"name\": \"A\" \"left\": 1}]", 1, "expected \",\" or \"}\" in a zone"},
+      {"[{\"name\":\n}]", 2, "a name must be a string"},
+      {"[{\"name\": [\"A\"]}]", 1, "a name must be a string"},
+      {"[{\"name\": \"A\", \"left\": {}}]", 1, "expected a number or a string"},
+      {"[{\"name\": \"A\", \"left\": null}]", 1, "expected a number or a string"},
+      {"[{\"name\": \"A\", \"left\": 01}]", 1, "expected \",\" or \"}\" in a zone"},
+      {"[{\"name\": \"A\",\n \"name\": \"B\"}]", 2, "the key \"name\" appears twice"},
+      {"[{\"name\": \"A\", \"left\": 1e999, \"top\": 2}]", 1, "'1e999' is not a valid integer value"},
+      {"[{\"name\": \"A\", \"left\": 99999999999999999999, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": "
+       "5}]",
+       1, "'99999999999999999999' is not a valid integer value"},
+      // Inside strings, keys and values alike.
+      {"[{\"name\": \"A", 1, "a string is not closed"},
+      {"[{\"name\": \"A\nB\"}]", 1, "a control character inside a string"},
+      {"[\n{\"na\tme\": \"A\"}]", 2, "a control character inside a string"},
+      {"[{\"name\": \"A\\qB\"}]", 1, "an unknown escape in a string"},
+      {"[{\"name\": \"A\", \"left\": \"\\u12G4\"}]", 1, "a \\u escape needs four hexadecimal digits"},
+      {"[{\"name\": \"\\ud83d\"}]", 1, "a lone surrogate in a string"},
+      {"[{\"name\": \"\\ude00\"}]", 1, "a lone surrogate in a string"},
+      {"[\n\n{\"name\": \"\xC0\xAF\"}]", 3, "a string is not valid UTF-8"},
+      {"[{\"name\": \"\xED\xA0\x80\"}]", 1, "a string is not valid UTF-8"},
+      {"[{\"name\": \"\xF4\x90\x80\x80\"}]", 1, "a string is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      zones_from_json(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zones_error& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// Every name a map can hold, with every byte of the code page, comes back from
+// the JSON that navareo-cli zones prints.
+TEST(zones_readers, json_reads_back_every_name_the_zones_command_prints) {
+  std::vector<nav_record> records;
+  std::vector<area_row> rows;
+  for (int first = 1; first < 256; first += 15) {
+    std::string name;
+    for (int b = first; b < first + 15 && b < 256; ++b) name += static_cast<char>(b);
+    records.push_back({1, 2, 3, 4, 5, name});
+    rows.push_back({name, {"1", "2", "3", "4", "5"}});
+  }
+  area_table table;
+  table.append_rows(std::move(rows));
+  EXPECT_EQ(zones_from_json(zones_json(table)), records);
+}
+
 TEST(replace_command, zones_then_replace_gives_the_same_file) {
   for (const char* form : {"", " --json"}) {
     SCOPED_TRACE(form);
