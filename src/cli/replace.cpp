@@ -190,6 +190,11 @@ class zones_handler {
   explicit zones_handler(std::string_view text) : text_(text), last_read_(text.data()) {}
   const char** last_read() { return &last_read_; }
   std::vector<nav_record> take() { return std::move(zones_); }
+  // The line (counted from 1) of the byte at offset.
+  int line_at(std::size_t offset) const {
+    const auto before = text_.substr(0, std::min(offset, text_.size()));
+    return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  }
 
   bool null() { return value(nullptr, false); }
   bool boolean(bool) { return value(nullptr, false); }
@@ -319,11 +324,6 @@ class zones_handler {
 
   std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
 
-  int line_at(std::size_t offset) const {
-    const auto before = text_.substr(0, std::min(offset, text_.size()));
-    return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-  }
-
   std::string_view text_;
   const char* last_read_;
   place at_ = place::start;
@@ -364,6 +364,11 @@ std::vector<nav_record> zones_from_json(std::string_view text) {
   zones_handler handler(text);
   nlohmann::json::sax_parse(noting_iterator(text.data(), handler.last_read()),
                             noting_iterator(text.data() + text.size(), handler.last_read()), &handler);
+  // The lexer takes a NUL byte for the end of the text. One inside a string
+  // or before the end of the array fails the parse, so one found now follows
+  // the array, with whatever comes after it.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    throw zones_error(handler.line_at(nul), "text after the end of the array");
   return handler.take();
 }
 
