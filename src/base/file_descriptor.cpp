@@ -29,26 +29,16 @@ bool file_descriptor::close() {
 }
 
 std::optional<std::size_t> file_descriptor::read_all(void* into, std::size_t count) const {
-  auto* to = static_cast<std::uint8_t*>(into);
-  std::size_t done = 0;
-  while (done < count) {
-    if (faults.fail_read) {
-      errno = EIO;
-      return std::nullopt;
-    }
-    const ssize_t n = ::read(fd_, to + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return read_loop(into, count, std::nullopt);
 }
 
 std::optional<std::size_t> file_descriptor::read_all_at(void* into, std::size_t count,
                                                         std::int64_t offset) const {
+  return read_loop(into, count, offset);
+}
+
+std::optional<std::size_t> file_descriptor::read_loop(void* into, std::size_t count,
+                                                      std::optional<std::int64_t> offset) const {
   auto* to = static_cast<std::uint8_t*>(into);
   std::size_t done = 0;
   while (done < count) {
@@ -56,7 +46,9 @@ std::optional<std::size_t> file_descriptor::read_all_at(void* into, std::size_t 
       errno = EIO;
       return std::nullopt;
     }
-    const ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + std::int64_t(done)));
+    const ssize_t n =
+        offset ? ::pread(fd_, to + done, count - done, static_cast<off_t>(*offset + std::int64_t(done)))
+               : ::read(fd_, to + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;

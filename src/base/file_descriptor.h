@@ -67,6 +67,9 @@ class file_descriptor {
   bool sync() const;
 
  private:
+  // Reads and writes at offset (pread/pwrite), or at the file position without one.
+  std::optional<std::size_t> read_loop(void* into, std::size_t count,
+                                       std::optional<std::int64_t> offset) const;
   bool write_loop(std::span<const std::uint8_t> data, std::optional<std::int64_t> offset) const;
 
   int fd_ = -1;
