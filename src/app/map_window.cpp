@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <unordered_map>
@@ -51,6 +52,32 @@ std::optional<block_range> on_grid(const rect_values& r) {
 }
 
 QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
+
+// Around the map.
+const QColor background(48, 48, 48);
+
+// The places names already stand in, by strips of the viewport, so that a
+// name is drawn only where it falls on no other.
+class label_spots {
+ public:
+  explicit label_spots(const QRect& area)
+      : top_(area.top()), strips_(static_cast<std::size_t>(area.height() / strip + 1)) {}
+  // Takes the place when it is free.
+  bool take(const QRect& r) {
+    const int first = std::max(0, (r.top() - top_) / strip);
+    const int last = std::min(static_cast<int>(strips_.size()) - 1, (r.bottom() - top_) / strip);
+    for (int i = first; i <= last; ++i)
+      for (const QRect& t : strips_[static_cast<std::size_t>(i)])
+        if (t.intersects(r)) return false;
+    for (int i = first; i <= last; ++i) strips_[static_cast<std::size_t>(i)].push_back(r);
+    return true;
+  }
+
+ private:
+  static constexpr int strip = 16;
+  int top_;
+  std::vector<std::vector<QRect>> strips_;
+};
 
 }  // namespace
 
@@ -197,6 +224,9 @@ const std::vector<std::optional<rect_values>>& map_canvas::areas() {
   areas_.assign(rows, std::nullopt);
   zone_of_row_.assign(rows, -1);
   hidden_.assign(rows, false);
+  names_.assign(rows, QString());
+  name_widths_.assign(rows, -1);
+  for (std::size_t i = 0; i < rows; ++i) names_[i] = name_of(*table.row(static_cast<int>(i)));
   for (std::size_t i = 0; i < zones_.areas.size(); ++i) {
     const zone_area& z = zones_.areas[i];
     const auto row = static_cast<std::size_t>(z.row);
@@ -208,6 +238,12 @@ const std::vector<std::optional<rect_values>>& map_canvas::areas() {
     const auto row = static_cast<std::size_t>(zones_.areas[static_cast<std::size_t>(i)].row);
     if (row < rows) hidden_[row] = true;
   }
+  std::vector<block_outlines::area> outlined;
+  outlined.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row)
+    if (areas_[row])
+      if (const auto g = on_grid(*areas_[row])) outlined.push_back({*g, hidden_[row]});
+  outlines_ = block_outlines::of(outlined);
   coverage_mask_ = QImage(map_blocks, map_blocks, QImage::Format_ARGB32_Premultiplied);
   coverage_mask_.fill(Qt::transparent);
   const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
@@ -308,10 +344,126 @@ QRect map_canvas::screen_of(const rect_values& r) const {
   return to_qrect(blocks_on_screen(view_, b->x1, b->y1, b->x2, b->y2));
 }
 
+// The map under the names and the selection, drawn pixel by pixel into a
+// layer of the viewport's size and put on the screen in one piece: the
+// picture (one colour a block), the blocks in no area when coverage is shown,
+// the lines between blocks, and the outlines of all areas from the outline
+// bytes. A hidden area's outline is dashed (four pixels on, two off, counted
+// from the map's edge so that the dashes line up), the others are solid. The
+// cost follows the pixels on the screen, not the number of areas.
+void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading) {
+  if (layer_.size() != viewport()->size()) layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
+  const QRect box = clip.intersected(layer_.rect());
+  if (box.isEmpty()) return;
+  const QImage& picture = editor_.Image1->picture();
+  if (picture.cacheKey() != picture_key_) {
+    picture_key_ = picture.cacheKey();
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  const bool coverage = coverage_ && !loading;
+  const bool grid = view_.zoom >= grid_min_zoom;
+  const bool outlines = !loading;
+  const QRgb ink = qPremultiply(editor_.area_colour().rgba()) | 0xFF000000u;
+  // Source over, both premultiplied.
+  auto over = [](QRgb top, QRgb under) {
+    const std::uint32_t keep = 255 - qAlpha(top);
+    auto mix = [&](int shift) {
+      return ((under >> shift & 0xFF) * keep + 127) / 255 + (top >> shift & 0xFF);
+    };
+    return QRgb{0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0)};
+  };
+  const QRgb line_shade = qPremultiply(qRgba(0, 0, 0, 70));
+
+  const std::int64_t zoom = view_.zoom;
+  const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
+  const QRgb bg = background.rgb();
+  std::array<QRgb, map_blocks> colours{};
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(y));
+    std::fill(row + box.left(), row + box.right() + 1, bg);
+  }
+  for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
+    for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+      QRgb c = bg;
+      if (bx < picture_.width() && by < picture_.height())
+        c = over(reinterpret_cast<const QRgb*>(picture_.constScanLine(static_cast<int>(by)))[bx], bg);
+      if (coverage)
+        c = over(reinterpret_cast<const QRgb*>(coverage_mask_.constScanLine(static_cast<int>(by)))[bx], c);
+      colours[static_cast<std::size_t>(bx)] = c;
+    }
+    const std::int64_t sy = oy + by * zoom;
+    for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
+         y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)));
+      const bool line_row = grid && y == sy;
+      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+        const std::int64_t sx = ox + bx * zoom;
+        const std::int64_t from = std::max<std::int64_t>(sx, box.left());
+        const std::int64_t to = std::min<std::int64_t>(sx + zoom, std::int64_t{box.right()} + 1);
+        if (from >= to) continue;
+        const QRgb c = colours[static_cast<std::size_t>(bx)];
+        std::fill(row + from, row + to, line_row ? over(line_shade, c) : c);
+        if (grid && !line_row && from == sx) row[sx] = over(line_shade, c);
+      }
+    }
+  }
+  // The lines after the last block, along the map's right and bottom edge.
+  if (grid) {
+    const std::int64_t edge_x = ox + blocks.x2 * zoom, edge_y = oy + blocks.y2 * zoom;
+    const std::int64_t top = oy + blocks.y1 * zoom, left = ox + blocks.x1 * zoom;
+    if (edge_x >= box.left() && edge_x <= box.right())
+      for (std::int64_t y = std::max<std::int64_t>(top, box.top());
+           y <= std::min<std::int64_t>(edge_y, box.bottom()); ++y) {
+        QRgb& px = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)))[edge_x];
+        px = over(line_shade, px);
+      }
+    if (edge_y >= box.top() && edge_y <= box.bottom()) {
+      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(edge_y)));
+      for (std::int64_t x = std::max<std::int64_t>(left, box.left());
+           x < std::min<std::int64_t>(edge_x, box.right() + 1); ++x)
+        row[x] = over(line_shade, row[x]);
+    }
+  }
+
+  if (outlines) {
+    auto on = [](std::int64_t map_pixel, bool dashed) { return !dashed || map_pixel % 6 < 4; };
+    auto across = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
+      if (y < box.top() || y > box.bottom()) return;
+      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)));
+      const std::int64_t from = std::max<std::int64_t>(x, box.left());
+      const std::int64_t to = std::min<std::int64_t>(x + len, std::int64_t{box.right()} + 1);
+      for (std::int64_t px = from; px < to; ++px)
+        if (on(px - ox, dashed)) row[px] = ink;
+    };
+    auto down = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
+      if (x < box.left() || x > box.right()) return;
+      const std::int64_t from = std::max<std::int64_t>(y, box.top());
+      const std::int64_t to = std::min<std::int64_t>(y + len, std::int64_t{box.bottom()} + 1);
+      for (std::int64_t py = from; py < to; ++py)
+        if (on(py - oy, dashed)) reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(py)))[x] = ink;
+    };
+    for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
+      const std::int64_t sy = oy + by * zoom;
+      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+        if (!outlines_.any(bx, by)) continue;
+        const std::int64_t sx = ox + bx * zoom;
+        for (const bool dashed : {false, true}) {
+          const std::uint8_t e = dashed ? outlines_.dashed(bx, by) : outlines_.solid(bx, by);
+          if (e & edge_top) across(sx, sy, zoom, dashed);
+          if (e & edge_bottom) across(sx, sy + zoom - 1, zoom, dashed);
+          if (e & edge_left) down(sx, sy, zoom, dashed);
+          if (e & edge_right) down(sx + zoom - 1, sy, zoom, dashed);
+        }
+      }
+    }
+  }
+  p.drawImage(box.topLeft(), layer_, box);
+}
+
 void map_canvas::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect clip = event->rect();
-  p.fillRect(clip, QColor(48, 48, 48));
+  p.fillRect(clip, background);
   view_.width = viewport()->width();
   view_.height = viewport()->height();
 
@@ -324,77 +476,53 @@ void map_canvas::paintEvent(QPaintEvent* event) {
   const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, map_blocks);
   if (bx1 >= bx2 || by1 >= by2) return;
 
-  // The picture, one pixel a block, nearest neighbour.
-  const QImage& picture = editor_.Image1->picture();
-  const std::int64_t px2 = std::min<std::int64_t>(bx2, picture.width());
-  const std::int64_t py2 = std::min<std::int64_t>(by2, picture.height());
-  if (bx1 < px2 && by1 < py2)
-    p.drawImage(to_qrect(blocks_on_screen(view_, bx1, by1, px2, py2)), picture,
-                QRect(static_cast<int>(bx1), static_cast<int>(by1), static_cast<int>(px2 - bx1),
-                      static_cast<int>(py2 - by1)));
-
   const bool loading = editor_.state().loading;
-  if (coverage_ && !loading) {
-    areas();
-    p.drawImage(to_qrect(blocks_on_screen(view_, bx1, by1, bx2, by2)), coverage_mask_,
-                QRect(static_cast<int>(bx1), static_cast<int>(by1), static_cast<int>(bx2 - bx1),
-                      static_cast<int>(by2 - by1)));
-  }
-
-  if (view_.zoom >= grid_min_zoom) {
-    p.setPen(QColor(0, 0, 0, 70));
-    const screen_rect all = blocks_on_screen(view_, bx1, by1, bx2, by2);
-    for (std::int64_t x = bx1; x <= bx2; ++x) {
-      const int sx = static_cast<int>(view_.origin_x() + x * view_.zoom);
-      p.drawLine(sx, static_cast<int>(all.y), sx, static_cast<int>(all.y + all.h));
-    }
-    for (std::int64_t y = by1; y <= by2; ++y) {
-      const int sy = static_cast<int>(view_.origin_y() + y * view_.zoom);
-      p.drawLine(static_cast<int>(all.x), sy, static_cast<int>(all.x + all.w), sy);
-    }
-  }
+  if (!loading) areas();
+  paint_blocks(p, clip, block_range{bx1, by1, bx2, by2}, loading);
   if (loading) return;
 
   const QColor area_colour = editor_.area_colour();
   const QColor selection_colour = editor_.selection_colour();
   const auto& values = areas();
   const area_table& table = editor_.table();
+
+  // The names, inside the visible part of an area when there is room for a
+  // line of it, so that a zoomed-in view still names what it shows. Names
+  // that start at the same place go one below the other; a name that would
+  // fall on one already drawn is left out, so earlier rows (which win the
+  // blocks they share) keep theirs readable.
   const QFontMetrics metrics(font());
   const int text_height = metrics.height();
-  QPen dashed(area_colour, 1, Qt::DashLine);
-  // Names that start at the same place go one below the other.
+  if (name_font_ != font()) {
+    name_font_ = font();
+    std::fill(name_widths_.begin(), name_widths_.end(), -1);
+  }
   std::unordered_map<std::int64_t, int> names_at;
+  label_spots taken(viewport()->rect());
+  const QRect view_rect = viewport()->rect();
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i]) continue;
     const auto g = on_grid(*values[i]);
     if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
-    const QRect s = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2));
-    if (hidden_[i]) {
-      p.setPen(dashed);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(s.adjusted(0, 0, -1, -1));
-    } else {
-      p.fillRect(s.x(), s.y(), s.width(), 1, area_colour);
-      p.fillRect(s.x(), s.y() + s.height() - 1, s.width(), 1, area_colour);
-      p.fillRect(s.x(), s.y(), 1, s.height(), area_colour);
-      p.fillRect(s.x() + s.width() - 1, s.y(), 1, s.height(), area_colour);
-    }
-    // The name, inside the visible part of the area when there is room for
-    // a line of it, so that a zoomed-in view still names what it shows.
-    const QRect seen = s.intersected(viewport()->rect());
-    if (seen.width() >= 24 && seen.height() >= text_height + 4) {
-      const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
-      const int line = names_at[anchor]++;
-      const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
-      if (inside.height() < text_height || !inside.intersects(clip)) continue;
-      const QString name = name_of(*table.row(static_cast<int>(i)));
-      const QString shown = metrics.elidedText(name, Qt::ElideRight, inside.width());
-      if (shown.isEmpty()) continue;
-      p.setPen(Qt::black);
-      p.drawText(inside.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, shown);
-      p.setPen(area_colour);
-      p.drawText(inside, Qt::AlignLeft | Qt::AlignTop, shown);
-    }
+    const QRect seen = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2)).intersected(view_rect);
+    if (seen.width() < 24 || seen.height() < text_height + 4) continue;
+    const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
+    const int line = names_at[anchor]++;
+    const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
+    if (inside.height() < text_height) continue;
+    if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
+    const int width = std::min(name_widths_[i], inside.width());
+    const QRect label(inside.x(), inside.y(), width + 1, text_height);
+    if (width <= 0 || !taken.take(label) || !label.intersects(clip)) continue;
+    const QString shown = name_widths_[i] <= inside.width()
+                              ? names_[i]
+                              : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
+    if (shown.isEmpty()) continue;
+    const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
+    p.setPen(Qt::black);
+    p.drawText(baseline + QPoint(1, 1), shown);
+    p.setPen(area_colour);
+    p.drawText(baseline, shown);
   }
 
   // The selected area (or where a drag would put it), its grips on top.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "mapview/zoom_view.h"
 
 class QLabel;
+class QPainter;
 class QListWidget;
 
 namespace navareo {
@@ -105,6 +107,7 @@ class map_canvas : public QAbstractScrollArea {
   QRect screen_of(const rect_values& r) const;
   void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
   void hover_at(QPoint pos);
+  void paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading);
 
   TEditor& editor_;
   map_window& window_;
@@ -119,6 +122,13 @@ class map_canvas : public QAbstractScrollArea {
   std::vector<int> zone_of_row_;                   // index into zones_.areas, -1 none
   std::vector<bool> hidden_;                       // per row
   QImage coverage_mask_;
+  block_outlines outlines_;
+  std::vector<QString> names_;    // per row, as shown
+  std::vector<int> name_widths_;  // per row, in pixels of name_font_; -1 not measured yet
+  QFont name_font_;
+  QImage layer_;    // what paint_blocks draws, the viewport's size
+  QImage picture_;  // the map picture, premultiplied
+  qint64 picture_key_ = 0;
 
   // The gesture under way.
   gesture_kind gesture_ = gesture_kind::none;

@@ -226,4 +226,41 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
   return {under.front(), gesture_kind::move, grip::body};
 }
 
+block_outlines block_outlines::of(const std::vector<area>& areas) {
+  // One count per block and edge kind, made by marking where each edge's run
+  // of blocks starts and ends and adding up along the run's direction.
+  constexpr std::size_t side = map_blocks + 1;
+  constexpr int kinds = 8;  // four edges, solid and dashed
+  std::vector<std::int32_t> marks(kinds * side * side, 0);
+  auto at = [&](int kind, std::int64_t x, std::int64_t y) -> std::int32_t& {
+    return marks[(static_cast<std::size_t>(kind) * side + static_cast<std::size_t>(y)) * side +
+                 static_cast<std::size_t>(x)];
+  };
+  for (const area& a : areas) {
+    const block_range& b = a.blocks;
+    if (b.x1 < 0 || b.y1 < 0 || b.x2 > map_blocks || b.y2 > map_blocks || b.x1 >= b.x2 || b.y1 >= b.y2)
+      continue;
+    const int base = a.dashed ? 4 : 0;
+    // Vertical edges run down a column, horizontal ones along a row.
+    ++at(base + 0, b.x1, b.y1), --at(base + 0, b.x1, b.y2);
+    ++at(base + 1, b.x2 - 1, b.y1), --at(base + 1, b.x2 - 1, b.y2);
+    ++at(base + 2, b.x1, b.y1), --at(base + 2, b.x2, b.y1);
+    ++at(base + 3, b.x1, b.y2 - 1), --at(base + 3, b.x2, b.y2 - 1);
+  }
+  block_outlines out;
+  for (int kind = 0; kind < kinds; ++kind) {
+    const bool vertical = kind % 4 < 2;
+    const auto bit = static_cast<std::uint8_t>(1u << kind);
+    for (std::int64_t line = 0; line < map_blocks; ++line) {
+      std::int32_t count = 0;
+      for (std::int64_t step = 0; step < map_blocks; ++step) {
+        const std::int64_t x = vertical ? line : step, y = vertical ? step : line;
+        count += at(kind, x, y);
+        if (count > 0) out.cells_[index(x, y)] |= bit;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace navareo

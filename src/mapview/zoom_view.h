@@ -63,6 +63,38 @@ struct block_range {
 };
 block_range visible_blocks(const zoom_view& view);
 
+// Which edges of each block carry an area's outline. An area's outline is the
+// left edge of the blocks in its first column, the right edge of those in its
+// last column, and likewise for its top and bottom rows, so the outlines of
+// any number of areas fit in one byte a block. Drawing them from here costs
+// the same for ten areas as for a hundred thousand.
+enum block_edge : std::uint8_t { edge_left = 1, edge_right = 2, edge_top = 4, edge_bottom = 8 };
+class block_outlines {
+ public:
+  // Solid edges in the low four bits, dashed ones in the high four. An edge
+  // that is both is drawn solid.
+  std::uint8_t solid(std::int64_t x, std::int64_t y) const { return cells_[index(x, y)] & 0x0F; }
+  std::uint8_t dashed(std::int64_t x, std::int64_t y) const {
+    const std::uint8_t c = cells_[index(x, y)];
+    return static_cast<std::uint8_t>((c >> 4) & ~c & 0x0F);
+  }
+  bool any(std::int64_t x, std::int64_t y) const { return cells_[index(x, y)] != 0; }
+
+  // The areas to outline, each cut to the grid (x1 < x2, y1 < y2 within
+  // 0 .. 256); a dashed outline for a hidden area.
+  struct area {
+    block_range blocks;
+    bool dashed = false;
+  };
+  static block_outlines of(const std::vector<area>& areas);
+
+ private:
+  static std::size_t index(std::int64_t x, std::int64_t y) {
+    return static_cast<std::size_t>(y) * map_blocks + static_cast<std::size_t>(x);
+  }
+  std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(std::size_t{map_blocks} * map_blocks, 0);
+};
+
 // The zoom levels the keys and the wheel step through.
 int zoom_step(int zoom, int steps);
 // The largest whole zoom at which the whole map fits the viewport (at least 1).

@@ -212,4 +212,51 @@ TEST(zoom_view, what_a_press_does) {
   }
 }
 
+// The outline bytes agree with marking each area's edge blocks one by one,
+// with solid edges winning over dashed ones on the same block edge.
+TEST(block_outlines, match_the_edges_of_each_area) {
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::int64_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int64_t>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  std::vector<block_outlines::area> areas = {
+      {{0, 0, 256, 256}, false}, {{5, 5, 6, 6}, true},   {{5, 5, 6, 6}, false},
+      {{10, 3, 11, 40}, true},   {{-1, 0, 4, 4}, false},  // off the grid: left out
+      {{3, 3, 3, 9}, false},                              // no width: left out
+  };
+  for (int k = 0; k < 300; ++k) {
+    const std::int64_t x1 = next(256), y1 = next(256);
+    areas.push_back({{x1, y1, x1 + 1 + next(256 - x1), y1 + 1 + next(256 - y1)}, next(2) == 0});
+  }
+  std::vector<std::uint8_t> solid(256 * 256, 0), dashed(256 * 256, 0);
+  for (const auto& a : areas) {
+    const block_range& b = a.blocks;
+    if (b.x1 < 0 || b.x1 >= b.x2 || b.y1 >= b.y2) continue;
+    auto& into = a.dashed ? dashed : solid;
+    for (std::int64_t y = b.y1; y < b.y2; ++y) {
+      into[static_cast<std::size_t>(y * 256 + b.x1)] |= edge_left;
+      into[static_cast<std::size_t>(y * 256 + b.x2 - 1)] |= edge_right;
+    }
+    for (std::int64_t x = b.x1; x < b.x2; ++x) {
+      into[static_cast<std::size_t>(b.y1 * 256 + x)] |= edge_top;
+      into[static_cast<std::size_t>((b.y2 - 1) * 256 + x)] |= edge_bottom;
+    }
+  }
+  const block_outlines o = block_outlines::of(areas);
+  int mismatches = 0;
+  for (std::int64_t y = 0; y < 256; ++y)
+    for (std::int64_t x = 0; x < 256; ++x) {
+      const auto i = static_cast<std::size_t>(y * 256 + x);
+      const auto want_dashed = static_cast<std::uint8_t>(dashed[i] & ~solid[i]);
+      if (o.solid(x, y) != solid[i] || o.dashed(x, y) != want_dashed ||
+          o.any(x, y) != (solid[i] || dashed[i]))
+        ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(o.solid(5, 5), edge_left | edge_right | edge_top | edge_bottom);
+  EXPECT_EQ(o.dashed(5, 5), 0);
+  EXPECT_EQ(o.dashed(10, 20), edge_left | edge_right);
+}
+
 }  // namespace
