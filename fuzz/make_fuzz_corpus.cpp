@@ -120,5 +120,9 @@ int main(int argc, char** argv) {
            "[{\"name\":\"Whole City\",\"left\":0,\"top\":0,\"width\":255,\"height\":255,\"fxt\":1},\n"
            " {\"fxt\":\"0x1F\",\"name\":\"Old \\\"Town\\\" \\u0160\\n\",\"left\":\"10\",\"top\":20,"
            "\"width\":30,\"height\":40}]\n"));
+  put(zones, "json-escapes",
+      form(1,
+           "\xEF\xBB\xBF[\r\n{\"name\": \"\\b\\f\\/\\u00e9\\ud83d\\ude00\", \"left\": 1e2, \"top\": -0,\r\n"
+           "\"width\": \"$ff\", \"height\": 99999999999999999999, \"fxt\": 1.5}]"));
   return 0;
 }
