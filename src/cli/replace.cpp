@@ -190,10 +190,18 @@ class zones_handler {
   explicit zones_handler(std::string_view text) : text_(text), last_read_(text.data()) {}
   const char** last_read() { return &last_read_; }
   std::vector<nav_record> take() { return std::move(zones_); }
-  // The line (counted from 1) of the byte at offset.
-  int line_at(std::size_t offset) const {
-    const auto before = text_.substr(0, std::min(offset, text_.size()));
-    return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  // The line (counted from 1) of the byte at offset. Every zone asks for the
+  // line it starts on, in reading order, so the count goes on from the last
+  // offset asked about: one pass over the text in all.
+  int line_at(std::size_t offset) {
+    offset = std::min(offset, text_.size());
+    if (offset < counted_to_) {
+      counted_to_ = 0;
+      lines_before_ = 0;
+    }
+    lines_before_ += std::count(text_.begin() + counted_to_, text_.begin() + offset, '\n');
+    counted_to_ = offset;
+    return 1 + static_cast<int>(lines_before_);
   }
 
   bool null() { return value(nullptr, false); }
@@ -219,9 +227,8 @@ class zones_handler {
     const std::size_t k = static_cast<std::size_t>(
         std::find_if(column_names.begin(), column_names.end(), [&key](const char* c) { return key == c; }) -
         column_names.begin());
-    if (k == column_names.size())
-      throw zones_error(line_at(offset(last_read_)), "unknown key \"" + key + "\"");
-    if (values_[k]) throw zones_error(line_at(offset(last_read_)), "the key \"" + key + "\" appears twice");
+    if (k == column_names.size()) fail_here("unknown key \"" + key + "\"");
+    if (values_[k]) fail_here("the key \"" + key + "\" appears twice");
     key_ = k;
     at_ = place::after_key;
     resume_ = offset(last_read_) + 1;
@@ -263,12 +270,16 @@ class zones_handler {
 
   bool number(const std::string& text) { return value(&text, true); }
 
+  // A fault at the byte the lexer read last.
+  [[noreturn]] void fail_here(const std::string& message) {
+    throw zones_error(line_at(offset(last_read_)), message);
+  }
+
   // A value where the parser found one: only a zone's values are wanted.
   bool value(const std::string* text, bool is_number) {
-    const int line = line_at(offset(last_read_));
-    if (at_ == place::start) throw zones_error(line, "the zones must be an array");
-    if (at_ != place::after_key) throw zones_error(line, "each zone must be an object");
-    if (!text || (key_ == 0 && is_number)) throw zones_error(line, value_fault());
+    if (at_ == place::start) fail_here("the zones must be an array");
+    if (at_ != place::after_key) fail_here("each zone must be an object");
+    if (!text || (key_ == 0 && is_number)) fail_here(value_fault());
     values_[key_] = *text;
     at_ = place::in_zone;
     after_item_ = true;
@@ -331,6 +342,8 @@ class zones_handler {
   std::size_t resume_ = 0;   // where the text after the last item starts
   std::size_t zone_start_ = 0;
   std::size_t key_ = 0;
+  std::size_t counted_to_ = 0;  // line_at has counted the line ends before this offset
+  std::ptrdiff_t lines_before_ = 0;
   std::array<std::optional<std::string>, column_names.size()> values_;
   std::vector<nav_record> zones_;
 };
