@@ -170,7 +170,8 @@ class noting_iterator {
   const char** last_read_;
 };
 
-// How the lexer words a fault inside a string, and how we do.
+// How nlohmann-json's lexer words a fault inside a string, and how we do. A
+// wording not found here gets the message for the place of the fault.
 constexpr std::pair<std::string_view, const char*> string_faults[] = {
     {"missing closing quote", "a string is not closed"},
     {"control character", "a control character inside a string"},

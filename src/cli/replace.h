@@ -30,8 +30,9 @@ class zones_error : public std::runtime_error {
 
 // The CSV form (RFC 4180, LF or CRLF line ends, the header line
 // "name,left,top,width,height,fxt" first; empty lines are skipped) and the
-// JSON form (an array of objects with exactly the keys name, left, top, width,
-// height and fxt; the numbers as numbers or strings). Names are UTF-8 and
+// JSON form (RFC 8259, a byte order mark allowed: an array of objects with
+// exactly the keys name, left, top, width, height and fxt; the numbers as
+// numbers or strings). Names are UTF-8 and
 // become Windows-1250 bytes; numbers are read with parse_int and kept as their
 // low 8 bits, as the save does. Throws zones_error.
 std::vector<nav_record> zones_from_csv(std::string_view text);

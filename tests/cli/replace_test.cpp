@@ -183,6 +183,11 @@ TEST(zones_readers, json_faults_name_what_was_wanted) {
       {"[{\"name\": \"A\", \"left\": null}]", 1, "expected a number or a string"},
       {"[{\"name\": \"A\", \"left\": 01}]", 1, "expected \",\" or \"}\" in a zone"},
       {"[{\"name\": \"A\",\n \"name\": \"B\"}]", 2, "the key \"name\" appears twice"},
+      // Lines go on counting past the zones before the fault.
+      {"[\n" + zone + ",\n" + zone + ",\n\n" + R"({"name": "A", "left": 1, "top": 2, "width": 999,)" +
+           "\n\"height\": 4, \"fxt\": 5},\n" + zone + "]",
+       5, "width 999 is outside 0 to 255"},
+      {"[\n" + zone + ",\n" + zone + ",\n{\"name\": \"A\",\n\n\"lft\": 1}]", 6, "unknown key \"lft\""},
       {"[{\"name\": \"A\", \"left\": 1e999, \"top\": 2}]", 1, "'1e999' is not a valid integer value"},
       {"[{\"name\": \"A\", \"left\": 99999999999999999999, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": "
        "5}]",
