@@ -173,6 +173,18 @@ QAccessibleInterface* window_accessible(const QString& class_name, QObject* obje
   return nullptr;
 }
 
+// The one local file a drop names, as the bytes of its path. A file name
+// need not be UTF-8, and a QString would replace what is not, so the path is
+// taken from the URL's percent-encoded form and decoded to bytes.
+std::optional<std::string> dropped_local_file(const QMimeData& data) {
+  const auto urls = data.urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+  const QUrl& url = urls.first();
+  if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost"))
+    return url.toLocalFile().toStdString();  // a share of another host: as Qt names it
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 }  // namespace
 
 std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
@@ -703,15 +715,14 @@ void TEditor::closeEvent(QCloseEvent* event) {
 }
 
 void TEditor::dragEnterEvent(QDragEnterEvent* event) {
-  const auto urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (dropped_local_file(*event->mimeData())) event->acceptProposedAction();
 }
 
 void TEditor::dropEvent(QDropEvent* event) {
-  const auto urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  const auto dropped = dropped_local_file(*event->mimeData());
+  if (!dropped) return;
   event->acceptProposedAction();
-  const std::string path = urls.first().toLocalFile().toStdString();
+  const std::string path = *dropped;
   // Let the drag end before any dialog opens.
   QMetaObject::invokeMethod(
       this,

@@ -81,5 +81,24 @@ TEST(editor_unsaved, dropping_a_map_file_opens_it) {
   EXPECT_EQ(f.window->table().row(0)->caption, "One");
 }
 
+// A dropped file's name reaches the load as the file system's bytes, also
+// when it is not UTF-8, as file managers percent-encode such names.
+TEST(editor_unsaved, a_dropped_file_opens_by_the_exact_bytes_of_its_name) {
+  for (const std::string name : {"dropped \xc3\xa9 #1.cmp", "dropped-\xff\xfe.cmp"}) {
+    editor_fixture f;
+    const auto path = f.dir.write(name, one_area().build());
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.window.get(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(f.window->state().current_file, path);
+    EXPECT_EQ(f.window->table().count(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace navareo
