@@ -45,12 +45,6 @@ std::string zones_csv_header() {
   return out;
 }
 
-std::string csv_field(const std::string& utf8) {
-  std::string out;
-  append_csv_field(out, utf8, false);
-  return out;
-}
-
 std::string json_string(const std::string& utf8) {
   std::string out = "\"";
   for (char c : utf8) {

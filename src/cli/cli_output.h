@@ -44,7 +44,6 @@ std::string zones_json(const area_table& table);
 std::string zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count);
 std::string zones_json(std::span<const std::uint8_t> nav_data, std::size_t count);
 
-std::string csv_field(const std::string& utf8);
 std::string json_string(const std::string& utf8);
 
 }  // namespace navareo
