@@ -7,19 +7,12 @@
 
 #include "app/editor.h"
 #include "bench_maps.h"
+#include "bench_window.h"
 
 namespace {
 
 using namespace navareo;
-
-// Answers every dialog without showing one.
-class silent_dialogs : public window_dialogs {
- public:
-  std::optional<std::string> open_file(QWidget*, const QString&) override { return std::nullopt; }
-  std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
-  void message(QWidget*, const QString&, bool) override {}
-  unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
-};
+using bench::silent_dialogs;
 
 void open_map_bench(benchmark::State& s) {
   const std::string& map = bench::map_with_areas(static_cast<int>(s.range(0)));
@@ -85,14 +78,4 @@ BENCHMARK(editing_bench)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The window's scratch folder goes with the benchmark's files.
-  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(bench::bench_path("cache")));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return navareo::bench::run_window_benchmarks(argc, argv); }

@@ -11,18 +11,12 @@
 #include "app/editor.h"
 #include "app/map_window.h"
 #include "bench_maps.h"
+#include "bench_window.h"
 
 namespace {
 
 using namespace navareo;
-
-class silent_dialogs : public window_dialogs {
- public:
-  std::optional<std::string> open_file(QWidget*, const QString&) override { return std::nullopt; }
-  std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
-  void message(QWidget*, const QString&, bool) override {}
-  unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
-};
+using bench::silent_dialogs;
 
 struct loaded_window {
   TEditor editor{std::make_unique<silent_dialogs>()};
@@ -93,13 +87,4 @@ BENCHMARK(analysis_after_edit)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(bench::bench_path("cache")));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return navareo::bench::run_window_benchmarks(argc, argv); }

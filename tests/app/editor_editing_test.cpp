@@ -11,24 +11,10 @@
 namespace navareo {
 namespace {
 
+using testing::add_rows;
 using testing::editor_fixture;
-
-void add_rows(TEditor& w, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    w.fields().set_text(field::name, n);
-    w.Glyxbtn_add->Click();
-  }
-}
-
-std::vector<std::string> names(TEditor& w) {
-  std::vector<std::string> out;
-  for (const auto& r : w.table().rows()) out.push_back(r.caption);
-  return out;
-}
-
-QPoint row_centre(TEditor& w, int row) {
-  return w.ListView1->visualRect(w.ListView1->model()->index(row, 1)).center();
-}
+using testing::names;
+using testing::row_centre;
 
 TEST(editor_editing, typing_into_the_fields_clamps_at_once) {
   editor_fixture f;

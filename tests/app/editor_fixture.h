@@ -11,12 +11,14 @@
 #include <QTableView>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/editor.h"
+#include "controls/glyxbtn.h"
 #include "support/temp_dir.h"
 
 namespace navareo::testing {
@@ -97,5 +99,25 @@ struct editor_fixture {
     return out;
   }
 };
+
+// Adds a row for each name through the fields and the add button.
+inline void add_rows(TEditor& w, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    w.fields().set_text(field::name, n);
+    w.Glyxbtn_add->Click();
+  }
+}
+
+// The rows' captions, in table order.
+inline std::vector<std::string> names(TEditor& w) {
+  std::vector<std::string> out;
+  for (const auto& r : w.table().rows()) out.push_back(r.caption);
+  return out;
+}
+
+// Where a click lands on a row of the table.
+inline QPoint row_centre(TEditor& w, int row) {
+  return w.ListView1->visualRect(w.ListView1->model()->index(row, 1)).center();
+}
 
 }  // namespace navareo::testing

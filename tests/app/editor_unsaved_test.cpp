@@ -21,6 +21,19 @@ map_builder one_area() {
   return m;
 }
 
+// Drags the URL onto the window and drops it there, as a file manager does;
+// true when the window took the drag.
+bool drop_on(TEditor& window, const QUrl& url) {
+  QMimeData data;
+  data.setUrls({url});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&window, &drop);
+  QApplication::processEvents();
+  return enter.isAccepted();
+}
+
 TEST(editor_unsaved, closing_asks_only_when_the_table_changed) {
   struct close_case {
     bool edit;
@@ -68,14 +81,7 @@ TEST(editor_unsaved, open_asks_first_and_cancel_keeps_everything) {
 TEST(editor_unsaved, dropping_a_map_file_opens_it) {
   editor_fixture f;
   const auto path = f.dir.write("dropped.cmp", one_area().build());
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-  QApplication::sendEvent(f.window.get(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-  QApplication::sendEvent(f.window.get(), &drop);
-  QApplication::processEvents();
+  EXPECT_TRUE(drop_on(*f.window, QUrl::fromLocalFile(QString::fromStdString(path))));
   EXPECT_EQ(f.window->state().current_file, path);
   ASSERT_EQ(f.window->table().count(), 1);
   EXPECT_EQ(f.window->table().row(0)->caption, "One");
@@ -87,14 +93,8 @@ TEST(editor_unsaved, a_dropped_file_opens_by_the_exact_bytes_of_its_name) {
   for (const std::string name : {"dropped \xc3\xa9 #1.cmp", "dropped-\xff\xfe.cmp"}) {
     editor_fixture f;
     const auto path = f.dir.write(name, one_area().build());
-    QMimeData data;
-    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(f.window.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(f.window.get(), &drop);
-    QApplication::processEvents();
+    EXPECT_TRUE(drop_on(
+        *f.window, QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))));
     EXPECT_EQ(f.window->state().current_file, path);
     EXPECT_EQ(f.window->table().count(), 1);
   }

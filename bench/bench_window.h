@@ -1,0 +1,37 @@
+// What the benchmarks of the windows share: dialogs that never show, and a
+// main that runs them on the offscreen platform with the scratch folder among
+// the benchmark's files.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <optional>
+#include <string>
+
+#include "app/editor.h"
+#include "bench_maps.h"
+
+namespace navareo::bench {
+
+// Answers every dialog without showing one.
+class silent_dialogs : public window_dialogs {
+ public:
+  std::optional<std::string> open_file(QWidget*, const QString&) override { return std::nullopt; }
+  std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
+  void message(QWidget*, const QString&, bool) override {}
+  unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
+};
+
+inline int run_window_benchmarks(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(bench_path("cache")));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace navareo::bench
