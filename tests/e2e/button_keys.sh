@@ -7,10 +7,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
-require_tools
-start_x
-cp "$sample" "$work/town.cmp"
-start_navareo "$work/town.cmp"
+start_on_sample_copy
 
 click_at 302 83 # "add", which now has the focus
 xdotool keydown space

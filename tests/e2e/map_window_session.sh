@@ -103,13 +103,7 @@ import -window "$map" "$artefacts/map_window_8x.png"
 
 # "save" in the main window, then confirm "navigation data saved !".
 main_at 140 21; xdotool click 1
-for _ in $(seq 50); do
-  [[ $(xdotool search --onlyvisible --name '^Navareo$' | wc -l) -ge 2 ]] && break
-  sleep 0.1
-done
-sleep 0.3
-xdotool key Return
-sleep 0.3
+confirm_box "navigation data saved"
 quit
 
 expected=$'name,left,top,width,height,fxt\r

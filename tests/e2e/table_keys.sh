@@ -8,10 +8,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
-require_tools
-start_x
-cp "$sample" "$work/town.cmp"
-start_navareo "$work/town.cmp"
+start_on_sample_copy
 
 # Tab from the table: "Central Park" stays selected and in the fields.
 click_row 5

@@ -6,10 +6,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
-require_tools
-start_x
-cp "$sample" "$work/town.cmp"
-start_navareo "$work/town.cmp"
+start_on_sample_copy
 
 # A first save gives the file as this program writes it.
 save_and_confirm

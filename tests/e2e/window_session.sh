@@ -27,11 +27,7 @@ sleep 0.3
 
 # "save", then confirm "navigation data saved !" with Enter.
 at 140 21; xdotool click 1
-for _ in $(seq 50); do
-  [[ $(xdotool search --onlyvisible --name '^Navareo$' | wc -l) -ge 2 ]] && break
-  sleep 0.1
-done
-sleep 0.3
+wait_for_box "navigation data saved"
 import -window root "$artefacts/window_session.png"
 xdotool key Return
 sleep 0.3

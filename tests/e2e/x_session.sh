@@ -64,6 +64,14 @@ start_navareo() {
   eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y of the client area
 }
 
+# A fresh X server and the program on a copy of the sample map, $work/town.cmp.
+start_on_sample_copy() {
+  require_tools
+  start_x
+  cp "$sample" "$work/town.cmp"
+  start_navareo "$work/town.cmp"
+}
+
 # The pointer to (x, y) of the window's client area.
 at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
 click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
