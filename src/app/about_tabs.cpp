@@ -63,8 +63,8 @@ void set_ground(QWidget* w, const QColor& c) {
   w->setAutoFillBackground(true);
 }
 
-QLabel* text_label(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(parent);
+// Names the label and gives it plain text that starts at its very edge.
+QLabel* with_plain_text(QLabel* l, const char* name, const QString& text) {
   l->setObjectName(name);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);
@@ -72,6 +72,10 @@ QLabel* text_label(QWidget* parent, const char* name, const QString& text) {
   l->setMargin(0);
   l->setIndent(0);
   return l;
+}
+
+QLabel* text_label(QWidget* parent, const char* name, const QString& text) {
+  return with_plain_text(new QLabel(parent), name, text);
 }
 
 // A label of plain text lines that lie a fixed distance apart. The help
@@ -285,13 +289,7 @@ void build_help_tab(QWidget* tab_sheet) {
     return l;
   };
   auto body = [panel](const char* name, const QString& text) {
-    QLabel* l = new pitched_label(panel, help_line_pitch);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setMargin(0);
-    l->setIndent(0);
+    QLabel* l = with_plain_text(new pitched_label(panel, help_line_pitch), name, text);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     set_text_colour(l, Qt::black);
     return l;
