@@ -58,11 +58,17 @@ zone_list zones_of_rows(std::span<const area_row> rows) {
 zone_list zones_of_records(std::span<const std::uint8_t> nav_data, std::size_t count) {
   zone_list out;
   out.areas.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const nav_record r = decode_record(nav_data.subspan(k * record_size, record_size));
-    out.areas.push_back({static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name});
-  }
+  append_records(out, nav_data, count);
   return out;
+}
+
+void append_records(zone_list& zones, std::span<const std::uint8_t> nav_data, std::size_t count) {
+  // Every record reads, so a record's row is its place among the areas.
+  for (std::size_t k = 0; k < count; ++k) {
+    nav_record r = decode_record(nav_data.subspan(k * record_size, record_size));
+    zones.areas.push_back(
+        {static_cast<int>(zones.areas.size()), r.left, r.top, r.width, r.height, r.fxt, std::move(r.name)});
+  }
 }
 
 block_rect covered_blocks(const zone_area& a) {
@@ -348,17 +354,17 @@ std::string fxt_key(std::uint16_t style, std::int32_t fxt) {
   return std::string(key, static_cast<std::size_t>(length));
 }
 
+void fxt_lines_builder::add(std::int32_t fxt, std::string_view name) {
+  bool& seen = fxt >= 0 && fxt < 256 ? seen_byte_[static_cast<std::size_t>(fxt)] : seen_other_[fxt];
+  if (seen) return;
+  seen = true;
+  lines_.push_back(fxt_key(style_, fxt).append(name));
+}
+
 std::vector<std::string> fxt_lines(std::span<const zone_area> areas, std::uint16_t style) {
-  std::vector<std::string> lines;
-  std::array<bool, 256> seen_byte{};
-  std::map<std::int32_t, bool> seen_other;
-  for (const zone_area& a : areas) {
-    bool& seen = a.fxt >= 0 && a.fxt < 256 ? seen_byte[static_cast<std::size_t>(a.fxt)] : seen_other[a.fxt];
-    if (seen) continue;
-    seen = true;
-    lines.push_back(fxt_key(style, a.fxt) + a.name);
-  }
-  return lines;
+  fxt_lines_builder lines(style);
+  for (const zone_area& a : areas) lines.add(a.fxt, a.name);
+  return lines.take();
 }
 
 zone_analysis analyse_zones(zone_list zones) {

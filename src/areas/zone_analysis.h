@@ -18,7 +18,9 @@
 // a row; it is left out of the list and reported).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +63,9 @@ zone_list zones_of_rows(std::span<const area_row> rows);
 inline zone_list zones_of_rows(const area_table& table) { return zones_of_rows(table.rows()); }
 // count records of 35 bytes, one after the other.
 zone_list zones_of_records(std::span<const std::uint8_t> nav_data, std::size_t count);
+// The same for a map read in pieces: the areas of the next count records
+// follow the ones already listed.
+void append_records(zone_list& zones, std::span<const std::uint8_t> nav_data, std::size_t count);
 
 // The blocks an area covers: left <= x < left + width and top <= y < top +
 // height, cut at the grid's edge (the outlines follow the same rule). Empty
@@ -154,6 +159,19 @@ std::string fxt_key(std::uint16_t style, std::int32_t fxt);
 // One line per distinct fxt number, in table order of first use: the key and
 // the name of the area that uses it first, in code-page bytes.
 std::vector<std::string> fxt_lines(std::span<const zone_area> areas, std::uint16_t style);
+// The same lines, built one area at a time (a map read in pieces).
+class fxt_lines_builder {
+ public:
+  explicit fxt_lines_builder(std::uint16_t style) : style_(style) {}
+  void add(std::int32_t fxt, std::string_view name);
+  std::vector<std::string> take() { return std::move(lines_); }
+
+ private:
+  std::uint16_t style_;
+  std::vector<std::string> lines_;
+  std::array<bool, 256> seen_byte_{};
+  std::map<std::int32_t, bool> seen_other_;
+};
 
 // ---- All at once ----
 

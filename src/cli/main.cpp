@@ -70,41 +70,76 @@ int write_out(const std::string& text) {
   return 0;
 }
 
+// A map file opened for its navigation records: the header with the checks
+// and the version warning of a load, and the records read in pieces when
+// asked for, so that a large map never needs its whole file in memory.
+class navigation_file {
+ public:
+  explicit navigation_file(const std::string& path) : fd_(open_regular_file(path, st_)) {
+    if (st_.st_size < static_cast<off_t>(header_size)) throw std::runtime_error("Stream read error");
+    header_bytes head{};
+    read_at(head.data(), head.size(), 0);
+    header_ = decode_header(head);
+    if (header_.version != supported_version) cli_ui(false).show_message(version_warning_text);
+    check_navigation_span(header_, static_cast<std::int64_t>(st_.st_size));
+    count_ = header_.nav_size > 0 ? static_cast<std::size_t>(record_count(header_)) : 0;
+  }
+
+  const cmp_header& header() const { return header_; }
+  std::size_t count() const { return count_; }
+
+  // Records first .. first + n - 1, one after the other.
+  void read_records(std::uint8_t* to, std::size_t first, std::size_t n) const {
+    read_at(to, n * record_size, nav_start(header_) + static_cast<std::int64_t>(first * record_size));
+  }
+
+  // fn(piece, n) for pieces of n records each, in order.
+  template <class F>
+  void for_each_piece(F&& fn) const {
+    std::vector<std::uint8_t> piece(std::min(count_, records_per_piece) * record_size);
+    for (std::size_t first = 0; first < count_; first += records_per_piece) {
+      const std::size_t n = std::min(records_per_piece, count_ - first);
+      read_records(piece.data(), first, n);
+      fn(std::span<const std::uint8_t>(piece.data(), n * record_size), n);
+    }
+  }
+
+  static constexpr std::size_t records_per_piece = 2048;
+
+ private:
+  void read_at(std::uint8_t* to, std::size_t length, std::int64_t offset) const {
+    const auto n = fd_.read_all_at(to, length, offset);
+    if (!n || *n != length) throw std::runtime_error("Stream read error");
+  }
+
+  struct stat st_ {};
+  file_descriptor fd_;
+  cmp_header header_;
+  std::size_t count_ = 0;
+};
+
 // The areas as loading would list them, read straight from the file: the
 // same checks and failures as a load, without building the table. The
 // navigation data is read and printed in pieces, so a large map never needs
 // its whole file in memory.
 int print_zones(const std::string& path, bool json) {
   try {
-    struct stat st {};
-    const file_descriptor fd = open_regular_file(path, st);
-    const auto read_at = [&fd](std::uint8_t* to, std::size_t length, std::int64_t offset) {
-      const auto n = fd.read_all_at(to, length, offset);
-      if (!n || *n != length) throw std::runtime_error("Stream read error");
-    };
-    if (st.st_size < static_cast<off_t>(header_size)) throw std::runtime_error("Stream read error");
-    header_bytes head{};
-    read_at(head.data(), head.size(), 0);
-    const cmp_header header = decode_header(head);
-    if (header.version != supported_version) cli_ui(false).show_message(version_warning_text);
-    check_navigation_span(header, static_cast<std::int64_t>(st.st_size));
-    const std::size_t count = header.nav_size > 0 ? static_cast<std::size_t>(record_count(header)) : 0;
+    const navigation_file map(path);
+    const std::size_t count = map.count();
     if (json) {
       // JSON output is small next to the data and keeps to one piece.
       byte_buffer records(count * record_size);
-      if (count > 0) read_at(records.data(), records.size(), nav_start(header));
+      if (count > 0) map.read_records(records.data(), 0, count);
       return write_out(zones_json(records, count));
     }
-    constexpr std::size_t records_per_piece = 2048;
+    constexpr std::size_t records_per_piece = navigation_file::records_per_piece;
     std::vector<std::uint8_t> piece(records_per_piece * record_size);
     std::size_t first_in_piece = count;  // nothing read yet
-    const std::int64_t start = nav_start(header);
     record_digits digits{};
     const zone_source zone = [&](std::size_t k) {
       if (k < first_in_piece || k >= first_in_piece + records_per_piece) {
         first_in_piece = k;
-        const std::size_t n = std::min(records_per_piece, count - k);
-        read_at(piece.data(), n * record_size, start + static_cast<std::int64_t>(k * record_size));
+        map.read_records(piece.data(), k, std::min(records_per_piece, count - k));
       }
       return zone_texts_of(std::span(piece).subspan((k - first_in_piece) * record_size, record_size), digits);
     };
@@ -119,26 +154,6 @@ int print_zones(const std::string& path, bool json) {
     return 1;
   }
   return 0;
-}
-
-// The header and the whole records of a map file, with the checks and the
-// version warning of a load.
-struct navigation {
-  cmp_header header;
-  byte_buffer file;
-  std::span<const std::uint8_t> records;
-  std::size_t count = 0;
-};
-
-navigation read_navigation(const std::string& path) {
-  navigation n;
-  n.file = read_file(path);
-  if (n.file.size() < header_size) throw std::runtime_error("Stream read error");
-  n.header = decode_header(n.file);
-  if (n.header.version != supported_version) cli_ui(false).show_message(version_warning_text);
-  n.records = navigation_records(n.file, n.header);
-  n.count = n.records.size() / record_size;
-  return n;
 }
 
 std::string rows_text(const std::vector<int>& rows) {
@@ -163,8 +178,12 @@ std::string summary_text(std::size_t errors, std::size_t warnings) {
 // check: one line per finding and a summary, or the same as JSON. Rows count
 // from 1, as the table's "zone : k" captions do.
 int print_check(const std::string& path, bool json) {
-  const navigation n = read_navigation(path);
-  const zone_analysis analysis = analyse_zones(zones_of_records(n.records, n.count));
+  const navigation_file map(path);
+  zone_list zones;
+  zones.areas.reserve(map.count());
+  map.for_each_piece(
+      [&](std::span<const std::uint8_t> piece, std::size_t n) { append_records(zones, piece, n); });
+  const zone_analysis analysis = analyse_zones(std::move(zones));
   std::size_t errors = 0, warnings = 0;
   for (const finding& f : analysis.findings) ++(f.level == severity::error ? errors : warnings);
   std::string out;
@@ -173,7 +192,7 @@ int print_check(const std::string& path, bool json) {
     const auto dump = [](const nlohmann::ordered_json& j) {
       return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     };
-    out = "{\n  \"areas\": " + std::to_string(n.count) +
+    out = "{\n  \"areas\": " + std::to_string(map.count()) +
           ",\n  \"uncovered_blocks\": " + std::to_string(analysis.cover.uncovered) + ",\n  \"findings\": [";
     for (std::size_t k = 0; k < analysis.findings.size(); ++k) {
       const finding& f = analysis.findings[k];
@@ -199,9 +218,16 @@ int print_check(const std::string& path, bool json) {
 
 // fxt: the lines of the game's text file, names in UTF-8 or as stored.
 int print_fxt(const std::string& path, bool raw) {
-  const navigation n = read_navigation(path);
+  const navigation_file map(path);
+  fxt_lines_builder lines(map.header().style_file);
+  map.for_each_piece([&](std::span<const std::uint8_t> piece, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const nav_record r = decode_record(piece.subspan(k * record_size, record_size));
+      lines.add(r.fxt, r.name);
+    }
+  });
   std::string out;
-  for (const std::string& line : fxt_lines(zones_of_records(n.records, n.count).areas, n.header.style_file)) {
+  for (const std::string& line : lines.take()) {
     if (raw)
       out += line;
     else
