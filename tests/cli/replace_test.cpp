@@ -324,10 +324,9 @@ bool has_temp_file(const std::string& folder) {
 }
 
 // Kills replace at random moments while it rewrites a map: the file is always
-// either the old bytes or the new ones, never a mixture or a cut. Each kill
-// waits for the temporary file to appear (the write has begun), then a random
-// 0-50 ms, so the kills land while the new content is written, flushed and
-// renamed, and now and then after the run has ended. The map is large (4 MiB of
+// either the old bytes or the new ones, never a mixture or a cut. The kills
+// land at random times over the length of a whole run (a little past it now
+// and then), and every third one as soon as the temporary file shows. The map is large (4 MiB of
 // route data) so that writing it takes a while, yet has few areas so that
 // each run reaches the write quickly.
 TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
@@ -366,18 +365,31 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
     return pid;
   };
 
+  // How long a whole run takes on this machine and build, so that the kills
+  // below spread over the run however fast it is.
+  const auto run_start = std::chrono::steady_clock::now();
+  {
+    int status = 0;
+    ::waitpid(start(zones_b), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto whole_run =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - run_start);
+
   std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delay_ms(0, 50);
+  std::uniform_int_distribution<std::int64_t> delay_us(0, whole_run.count() * 6 / 5);
   int killed = 0;
   for (int round = 0; round < 30; ++round) {
     const bool holds_a = read_file(map) == a_bytes;
     const pid_t pid = start(holds_a ? zones_b : zones_a);
     int status = 0;
-    while (!has_temp_file(dir.path()) && ::waitpid(pid, &status, WNOHANG) == 0)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    // Every third kill comes at once, in the middle of the write for sure.
-    const int delay = round % 3 == 0 ? 0 : delay_ms(random);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (round % 3 == 0) {
+      // Every third kill comes as soon as the temporary file shows.
+      while (!has_temp_file(dir.path()) && ::waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    }
     ::kill(pid, SIGKILL);  // harmless when it has already been reaped
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) ++killed;
