@@ -233,7 +233,7 @@ TEST(edit_history, two_hundred_random_commands_undone_save_the_loaded_file) {
     select_some();
     switch (pick(9)) {
       case 0:
-        f.fields.set_text(field::name, "z" + std::to_string(n));
+        f.fields.set_text(field::name, std::string("z").append(std::to_string(n)));
         f.fields.set_text(field::width, number());
         f.editor.Glyxbtn_addClick();
         break;

@@ -282,7 +282,8 @@ TEST(zone_analysis, unreadable_rows_and_table_rows_in_findings) {
 
 TEST(zone_analysis, many_names_for_one_fxt_are_cut_in_the_message) {
   std::vector<zone_area> areas;
-  for (int k = 0; k < 8; ++k) areas.push_back(box(0, 0, 256, 256, 7, "n" + std::to_string(k)));
+  for (int k = 0; k < 8; ++k)
+    areas.push_back(box(0, 0, 256, 256, 7, std::string("n").append(std::to_string(k))));
   const auto found = check_zones(zone_list{numbered(areas), {}}, build_coverage(areas));
   ASSERT_EQ(found.back().kind, check_kind::fxt_conflict);
   EXPECT_EQ(found.back().message, "fxt 7 has 8 names: \"n0\", \"n1\", \"n2\", \"n3\", \"n4\" and 3 more");
