@@ -373,13 +373,17 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
     return QRgb{0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0)};
   };
   const QRgb line_shade = qPremultiply(qRgba(0, 0, 0, 70));
+  // The layer's rows, found once: scanLine() checks for sharing on every call.
+  QRgb* const pixels = reinterpret_cast<QRgb*>(layer_.bits());
+  const auto stride = static_cast<std::size_t>(layer_.bytesPerLine()) / sizeof(QRgb);
+  auto row_at = [&](std::int64_t y) { return pixels + static_cast<std::size_t>(y) * stride; };
 
   const std::int64_t zoom = view_.zoom;
   const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
   const QRgb bg = background.rgb();
   std::array<QRgb, map_blocks> colours{};
   for (int y = box.top(); y <= box.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(y));
+    auto* row = row_at(y);
     std::fill(row + box.left(), row + box.right() + 1, bg);
   }
   for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
@@ -394,7 +398,7 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
     const std::int64_t sy = oy + by * zoom;
     for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
          y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)));
+      auto* row = row_at(y);
       const bool line_row = grid && y == sy;
       for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
         const std::int64_t sx = ox + bx * zoom;
@@ -414,11 +418,11 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
     if (edge_x >= box.left() && edge_x <= box.right())
       for (std::int64_t y = std::max<std::int64_t>(top, box.top());
            y <= std::min<std::int64_t>(edge_y, box.bottom()); ++y) {
-        QRgb& px = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)))[edge_x];
+        QRgb& px = row_at(y)[edge_x];
         px = over(line_shade, px);
       }
     if (edge_y >= box.top() && edge_y <= box.bottom()) {
-      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(edge_y)));
+      auto* row = row_at(edge_y);
       for (std::int64_t x = std::max<std::int64_t>(left, box.left());
            x < std::min<std::int64_t>(edge_x, box.right() + 1); ++x)
         row[x] = over(line_shade, row[x]);
@@ -429,7 +433,7 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
     auto on = [](std::int64_t map_pixel, bool dashed) { return !dashed || map_pixel % 6 < 4; };
     auto across = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
       if (y < box.top() || y > box.bottom()) return;
-      auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(y)));
+      auto* row = row_at(y);
       const std::int64_t from = std::max<std::int64_t>(x, box.left());
       const std::int64_t to = std::min<std::int64_t>(x + len, std::int64_t{box.right()} + 1);
       for (std::int64_t px = from; px < to; ++px)
@@ -440,7 +444,7 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
       const std::int64_t from = std::max<std::int64_t>(y, box.top());
       const std::int64_t to = std::min<std::int64_t>(y + len, std::int64_t{box.bottom()} + 1);
       for (std::int64_t py = from; py < to; ++py)
-        if (on(py - oy, dashed)) reinterpret_cast<QRgb*>(layer_.scanLine(static_cast<int>(py)))[x] = ink;
+        if (on(py - oy, dashed)) row_at(py)[x] = ink;
     };
     for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
       const std::int64_t sy = oy + by * zoom;
