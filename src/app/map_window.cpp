@@ -43,10 +43,10 @@ QRect to_qrect(const screen_rect& s) {
 
 // An area's blocks on the grid, cut at its edge; nothing when none is left.
 std::optional<block_range> on_grid(const rect_values& r) {
-  const block_range b{std::clamp<std::int64_t>(r.left, 0, map_blocks),
-                      std::clamp<std::int64_t>(r.top, 0, map_blocks),
-                      std::clamp<std::int64_t>(r.left + r.width, 0, map_blocks),
-                      std::clamp<std::int64_t>(r.top + r.height, 0, map_blocks)};
+  const block_range b{std::clamp<std::int64_t>(r.left, 0, grid_size),
+                      std::clamp<std::int64_t>(r.top, 0, grid_size),
+                      std::clamp<std::int64_t>(r.left + r.width, 0, grid_size),
+                      std::clamp<std::int64_t>(r.top + r.height, 0, grid_size)};
   if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
   return b;
 }
@@ -166,7 +166,7 @@ void map_window::update_status() {
   if (editor_.state().loading) return;
   const std::int64_t uncovered = canvas_->uncovered_blocks();
   const double covered =
-      100.0 * static_cast<double>(map_blocks * map_blocks - uncovered) / (map_blocks * map_blocks);
+      100.0 * static_cast<double>(grid_size * grid_size - uncovered) / (grid_size * grid_size);
   coverage_label_->setText(
       QStringLiteral("coverage %1 % (%2 blocks in no area)").arg(covered, 0, 'f', 1).arg(uncovered));
 }
@@ -244,7 +244,7 @@ const std::vector<std::optional<rect_values>>& map_canvas::areas() {
     if (areas_[row])
       if (const auto g = on_grid(*areas_[row])) outlined.push_back({*g, hidden_[row]});
   outlines_ = block_outlines::of(outlined);
-  coverage_mask_ = QImage(map_blocks, map_blocks, QImage::Format_ARGB32_Premultiplied);
+  coverage_mask_ = QImage(grid_size, grid_size, QImage::Format_ARGB32_Premultiplied);
   coverage_mask_.fill(Qt::transparent);
   const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
   for (const block_run& run : uncovered_runs(cover_)) {
@@ -258,7 +258,7 @@ const std::vector<std::optional<rect_values>>& map_canvas::areas() {
 std::vector<int> map_canvas::rows_under(block_point block) {
   areas();
   std::vector<int> rows;
-  if (block.x < 0 || block.y < 0 || block.x >= map_blocks || block.y >= map_blocks) return rows;
+  if (block.x < 0 || block.y < 0 || block.x >= grid_size || block.y >= grid_size) return rows;
   for (std::int32_t i : areas_at(zones_.areas, static_cast<int>(block.x), static_cast<int>(block.y)))
     rows.push_back(zones_.areas[static_cast<std::size_t>(i)].row);
   return rows;
@@ -381,7 +381,7 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
   const std::int64_t zoom = view_.zoom;
   const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
   const QRgb bg = background.rgb();
-  std::array<QRgb, map_blocks> colours{};
+  std::array<QRgb, grid_size> colours{};
   for (int y = box.top(); y <= box.bottom(); ++y) {
     auto* row = row_at(y);
     std::fill(row + box.left(), row + box.right() + 1, bg);
@@ -474,10 +474,10 @@ void map_canvas::paintEvent(QPaintEvent* event) {
   // The blocks under the part to paint.
   const block_point a = block_at(view_, clip.left(), clip.top());
   const block_point b = block_at(view_, clip.right(), clip.bottom());
-  const std::int64_t bx1 = std::clamp<std::int64_t>(a.x, 0, map_blocks);
-  const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, map_blocks);
-  const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, map_blocks);
-  const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, map_blocks);
+  const std::int64_t bx1 = std::clamp<std::int64_t>(a.x, 0, grid_size);
+  const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, grid_size);
+  const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, grid_size);
+  const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, grid_size);
   if (bx1 >= bx2 || by1 >= by2) return;
 
   const bool loading = editor_.state().loading;
@@ -776,7 +776,7 @@ void map_canvas::leaveEvent(QEvent* event) {
 void map_canvas::hover_at(QPoint pos) {
   const block_point b = block_at(view_, pos.x(), pos.y());
   std::optional<block_point> inside;
-  if (b.x >= 0 && b.y >= 0 && b.x < map_blocks && b.y < map_blocks) inside = b;
+  if (b.x >= 0 && b.y >= 0 && b.x < grid_size && b.y < grid_size) inside = b;
   if (inside == hover_block_) return;
   hover_block_ = inside;
   window_.show_hover(inside);

@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <string_view>
 
+#include "areas/row_numbers.h"
 #include "base/cp1250.h"
-#include "base/parse_int.h"
 
 namespace navareo {
 namespace {
@@ -21,13 +23,6 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A finding about rows, its message starting with how many there are.
-finding rows_finding(severity level, check_kind kind, std::vector<int> rows, const char* one,
-                     const char* many, const std::string& rest) {
-  std::string message = counted(rows.size(), one, many) + rest;
-  return finding{level, kind, std::move(message), std::move(rows)};
-}
-
 }  // namespace
 
 zone_list zones_of_rows(std::span<const area_row> rows) {
@@ -35,20 +30,11 @@ zone_list zones_of_rows(std::span<const area_row> rows) {
   out.areas.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const area_row& row = rows[r];
-    std::array<std::int32_t, 5> v{};
-    std::string reason;
-    for (std::size_t i = 0; i < v.size() && reason.empty(); ++i) {
-      if (i >= row.sub_items.size()) {
-        reason = "List index out of bounds (" + std::to_string(i) + ")";
-      } else if (const auto n = try_parse_int(row.sub_items[i])) {
-        v[i] = *n;
-      } else {
-        reason = invalid_integer_message(row.sub_items[i]);
-      }
-    }
+    row_numbers n = read_row_numbers(row);
     const int index = static_cast<int>(r);
-    if (!reason.empty())
-      out.unreadable.push_back({index, std::move(reason)});
+    const auto& v = n.value;
+    if (!n.has(5))
+      out.unreadable.push_back({index, std::move(n.reason)});
     else
       out.areas.push_back({index, v[0], v[1], v[2], v[3], v[4], row.caption});
   }
@@ -94,12 +80,14 @@ bool any_of_bits(const row_bits& a, const row_bits& b) {
   return any != 0;
 }
 
+}  // namespace
+
 // The free blocks of the grid, row by row, under a tree over the rows whose
 // every node holds the union of the free blocks of its rows. An area finds
 // the rows where it can still win blocks by going down only into nodes whose
 // union meets its columns, so an area that wins nothing costs a handful of
 // node checks, however many rows it spans.
-class free_grid {
+class coverage_builder::free_grid {
  public:
   free_grid() {
     for (auto& n : tree_) n.fill(~std::uint64_t{0});
@@ -142,16 +130,33 @@ class free_grid {
   std::array<row_bits, 2 * grid_size> tree_;
 };
 
-}  // namespace
+coverage_builder::coverage_builder(bool keep_won)
+    : grid_(std::make_unique<free_grid>()), keep_won_(keep_won) {
+  cover_.owner.assign(grid_blocks, -1);
+}
+
+coverage_builder::~coverage_builder() = default;
+
+std::int32_t coverage_builder::add(const zone_area& area) {
+  const std::int32_t index = added_++;
+  std::int32_t won = 0;
+  if (cover_.uncovered > 0) won = paint(area, index);
+  if (keep_won_) cover_.won.push_back(won);
+  return won;
+}
 
 coverage build_coverage(std::span<const zone_area> areas) {
-  coverage c;
-  c.owner.assign(grid_blocks, -1);
-  c.won.assign(areas.size(), 0);
-  free_grid grid;
-  for (std::size_t i = 0; i < areas.size() && c.uncovered > 0; ++i) {
-    const block_rect r = covered_blocks(areas[i]);
-    if (r.empty()) continue;
+  coverage_builder builder;
+  for (const zone_area& a : areas) builder.add(a);
+  return builder.take();
+}
+
+std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) {
+  coverage& c = cover_;
+  free_grid& grid = *grid_;
+  {
+    const block_rect r = covered_blocks(area);
+    if (r.empty()) return 0;
     row_bits columns{};
     for (int w = 0; w < words_per_row; ++w) {
       const int lo = std::max(r.x_first - 64 * w, 0), hi = std::min(r.x_end - 64 * w, 64);
@@ -159,7 +164,6 @@ coverage build_coverage(std::span<const zone_area> areas) {
       const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
       columns[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
     }
-    const auto index = static_cast<std::int32_t>(i);
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
       for (std::size_t w = 0; w < words_per_row; ++w) {
@@ -173,10 +177,9 @@ coverage build_coverage(std::span<const zone_area> areas) {
       }
       grid.row_changed(y);
     });
-    c.won[i] = won;
     c.uncovered -= won;
+    return won;
   }
-  return c;
 }
 
 std::vector<block_run> uncovered_runs(const coverage& cover) {
@@ -232,6 +235,8 @@ const char* check_name(check_kind kind) {
       return "fxt-conflict";
     case check_kind::code_page:
       return "code-page";
+    case check_kind::control_character:
+      return "control-character";
   }
   return "";
 }
@@ -246,16 +251,119 @@ bool name_fits_code_page(std::string_view name) {
   return true;
 }
 
-std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) {
-  const auto& areas = zones.areas;
+bool has_control_character(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+namespace {
+
+// The rows of one finding: the first few, and how many there are in all.
+struct row_list {
+  std::vector<int> rows;
+  std::size_t total = 0;
+
+  void add(int row, std::size_t listed) {
+    if (total++ < listed) rows.push_back(row);
+  }
+  bool empty() const { return total == 0; }
+  finding to_finding(severity level, check_kind kind, const char* one, const char* many,
+                     const std::string& rest) const {
+    return finding{level, kind, counted(total, one, many) + rest, rows, total - rows.size()};
+  }
+};
+
+// The areas that use one fxt number.
+struct fxt_use {
+  std::int32_t fxt = 0;
+  std::string first_name;
+  std::vector<std::string> shown;  // the first few distinct names, in order of first use
+  row_list members;
+  // Hashes of the names, gathered once a second name turns up; kept free of
+  // repeats often enough that they take at most twice the distinct names.
+  std::vector<std::uint64_t> names;
+  std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are sorted and distinct
+
+  static constexpr std::size_t names_shown = 5;
+
+  bool conflict() const { return !names.empty(); }
+  void add(int row, std::string_view name, std::size_t listed) {
+    members.add(row, listed);
+    if (names.empty() && name == first_name) return;
+    const std::hash<std::string_view> hash;
+    if (names.empty()) names.push_back(hash(first_name));
+    names.push_back(hash(name));
+    if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
+      shown.emplace_back(name);
+    if (names.size() > 2 * distinct_upto + 1024) squeeze();
+  }
+  void squeeze() {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    distinct_upto = names.size();
+  }
+};
+
+}  // namespace
+
+struct zone_checker::state {
+  std::size_t listed;
+  std::vector<unreadable_row> unreadable;  // the first listed, and the first reason
+  std::size_t unreadable_total = 0;
+  row_list hidden, zero, past, unnamed, bad_names, controls;
+  std::array<int, 256> use_of_byte{};
+  std::map<std::int32_t, int> use_of_other;
+  std::vector<fxt_use> uses;
+};
+
+zone_checker::zone_checker(std::size_t rows_listed) : s_(std::make_unique<state>()) {
+  s_->listed = rows_listed;
+  s_->use_of_byte.fill(-1);
+}
+
+zone_checker::~zone_checker() = default;
+
+void zone_checker::add_unreadable(const unreadable_row& row) {
+  if (s_->unreadable_total++ < s_->listed) s_->unreadable.push_back(row);
+}
+
+void zone_checker::add(const zone_area& a, std::int32_t won) {
+  state& s = *s_;
+  if (won == 0 && !covered_blocks(a).empty()) s.hidden.add(a.row, s.listed);
+  if (a.width <= 0 || a.height <= 0) s.zero.add(a.row, s.listed);
+  if (a.left < 0 || a.top < 0 || std::int64_t{a.left} + a.width > grid_size ||
+      std::int64_t{a.top} + a.height > grid_size)
+    s.past.add(a.row, s.listed);
+  if (a.name.empty()) s.unnamed.add(a.row, s.listed);
+  if (has_control_character(a.name))
+    s.controls.add(a.row, s.listed);
+  else if (!name_fits_code_page(a.name))
+    s.bad_names.add(a.row, s.listed);
+
+  int& slot = a.fxt >= 0 && a.fxt < 256 ? s.use_of_byte[static_cast<std::size_t>(a.fxt)]
+                                        : s.use_of_other.try_emplace(a.fxt, -1).first->second;
+  if (slot < 0) {
+    slot = static_cast<int>(s.uses.size());
+    fxt_use& u = s.uses.emplace_back();
+    u.fxt = a.fxt;
+    u.first_name = a.name;
+    u.shown.push_back(a.name);
+  }
+  s.uses[static_cast<std::size_t>(slot)].add(a.row, a.name, s.listed);
+}
+
+std::vector<finding> zone_checker::findings(const coverage& cover) const {
+  const state& s = *s_;
   std::vector<finding> out;
 
-  if (!zones.unreadable.empty()) {
-    std::vector<int> rows;
-    for (const auto& u : zones.unreadable) rows.push_back(u.row);
-    out.push_back(rows_finding(severity::error, check_kind::unreadable_row, std::move(rows), "area has",
-                               "areas have",
-                               " numbers that cannot be read: " + zones.unreadable.front().reason));
+  if (s.unreadable_total > 0) {
+    row_list rows;
+    for (const auto& u : s.unreadable) rows.add(u.row, s.listed);
+    rows.total = s.unreadable_total;
+    out.push_back(rows.to_finding(severity::error, check_kind::unreadable_row, "area has", "areas have",
+                                  " numbers that cannot be read: " + s.unreadable.front().reason));
   }
 
   if (cover.uncovered > 0) {
@@ -265,86 +373,55 @@ std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) 
                           counted(static_cast<std::size_t>(cover.uncovered), "block is", "blocks are") +
                               " in no area, the first at x " + std::to_string(first % grid_size) + ", y " +
                               std::to_string(first / grid_size),
-                          {}});
+                          {},
+                          0});
   }
 
-  // The per-area checks, each gathering its rows in one pass.
-  std::vector<int> hidden, zero, past, unnamed, bad_names;
-  for (const std::int32_t i : hidden_areas(areas, cover))
-    hidden.push_back(areas[static_cast<std::size_t>(i)].row);
-  for (const zone_area& a : areas) {
-    if (a.width <= 0 || a.height <= 0) zero.push_back(a.row);
-    if (a.left < 0 || a.top < 0 || std::int64_t{a.left} + a.width > grid_size ||
-        std::int64_t{a.top} + a.height > grid_size)
-      past.push_back(a.row);
-    if (a.name.empty()) unnamed.push_back(a.row);
-    if (!name_fits_code_page(a.name)) bad_names.push_back(a.row);
-  }
-  if (!hidden.empty())
-    out.push_back(rows_finding(severity::warning, check_kind::hidden_area, std::move(hidden), "area wins",
-                               "areas win", " no block: earlier areas cover all of it"));
-  if (!zero.empty())
-    out.push_back(rows_finding(severity::warning, check_kind::zero_size, std::move(zero), "area has",
-                               "areas have", " no width or no height"));
-  if (!past.empty())
-    out.push_back(rows_finding(severity::warning, check_kind::past_edge, std::move(past), "area runs",
-                               "areas run", " past the edge of the map, where the game cannot show it"));
-  if (!unnamed.empty())
-    out.push_back(rows_finding(severity::warning, check_kind::empty_name, std::move(unnamed), "area has",
-                               "areas have", " no name"));
+  if (!s.hidden.empty())
+    out.push_back(s.hidden.to_finding(severity::warning, check_kind::hidden_area, "area wins", "areas win",
+                                      " no block: earlier areas cover all of it"));
+  if (!s.zero.empty())
+    out.push_back(s.zero.to_finding(severity::warning, check_kind::zero_size, "area has", "areas have",
+                                    " no width or no height"));
+  if (!s.past.empty())
+    out.push_back(s.past.to_finding(severity::warning, check_kind::past_edge, "area runs", "areas run",
+                                    " past the edge of the map, where the game cannot show it"));
+  if (!s.unnamed.empty())
+    out.push_back(s.unnamed.to_finding(severity::warning, check_kind::empty_name, "area has", "areas have",
+                                       " no name"));
 
   // One text key, several names: the game can show only one of them.
-  struct fxt_use {
-    std::int32_t fxt = 0;
-    std::string_view first_name;
-    bool conflict = false;
-    std::vector<std::pair<int, std::string_view>> members;  // row and name of each area that uses it
-  };
-  std::vector<fxt_use> uses;
-  std::array<int, 256> use_of_byte;
-  use_of_byte.fill(-1);
-  std::map<std::int32_t, int> use_of_other;
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    const zone_area& a = areas[i];
-    int& slot = a.fxt >= 0 && a.fxt < 256 ? use_of_byte[static_cast<std::size_t>(a.fxt)]
-                                          : use_of_other.try_emplace(a.fxt, -1).first->second;
-    if (slot < 0) {
-      slot = static_cast<int>(uses.size());
-      uses.push_back({a.fxt, a.name, false, {}});
-    }
-    fxt_use& u = uses[static_cast<std::size_t>(slot)];
-    u.conflict = u.conflict || a.name != u.first_name;
-    u.members.emplace_back(a.row, a.name);
-  }
-  std::sort(uses.begin(), uses.end(), [](const fxt_use& a, const fxt_use& b) { return a.fxt < b.fxt; });
-  std::vector<std::string_view> names;  // reused: no allocation per group
-  for (fxt_use& u : uses) {
-    if (!u.conflict) continue;
-    // The names in order of first use; a long list is cut after a few.
-    constexpr std::size_t names_shown = 5;
-    std::vector<std::string_view> shown;
-    std::vector<int> rows;
-    names.clear();
-    rows.reserve(u.members.size());
-    for (const auto& [row, name] : u.members) {
-      rows.push_back(row);
-      names.push_back(name);
-      if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
-        shown.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    const auto distinct = static_cast<std::size_t>(std::unique(names.begin(), names.end()) - names.begin());
-    std::string message = "fxt " + std::to_string(u.fxt) + " has " + std::to_string(distinct) + " names:";
-    for (std::size_t k = 0; k < shown.size(); ++k)
-      message += (k == 0 ? " \"" : ", \"") + utf8_from_cp1250(shown[k]) + "\"";
-    if (distinct > shown.size()) message += " and " + std::to_string(distinct - shown.size()) + " more";
-    out.push_back(finding{severity::error, check_kind::fxt_conflict, std::move(message), std::move(rows)});
+  std::vector<const fxt_use*> conflicts;
+  for (const fxt_use& u : s.uses)
+    if (u.conflict()) conflicts.push_back(&u);
+  std::sort(conflicts.begin(), conflicts.end(),
+            [](const fxt_use* a, const fxt_use* b) { return a->fxt < b->fxt; });
+  for (const fxt_use* u : conflicts) {
+    fxt_use distinct = *u;
+    distinct.squeeze();
+    const std::size_t count = distinct.names.size();
+    std::string message = "fxt " + std::to_string(u->fxt) + " has " + std::to_string(count) + " names:";
+    for (std::size_t k = 0; k < u->shown.size(); ++k)
+      message += (k == 0 ? " \"" : ", \"") + utf8_from_cp1250(u->shown[k]) + "\"";
+    if (count > u->shown.size()) message += " and " + std::to_string(count - u->shown.size()) + " more";
+    out.push_back(finding{severity::error, check_kind::fxt_conflict, std::move(message), u->members.rows,
+                          u->members.total - u->members.rows.size()});
   }
 
-  if (!bad_names.empty())
-    out.push_back(rows_finding(severity::error, check_kind::code_page, std::move(bad_names), "name holds",
-                               "names hold", " characters that the map's code page cannot hold"));
+  if (!s.bad_names.empty())
+    out.push_back(s.bad_names.to_finding(severity::error, check_kind::code_page, "name holds", "names hold",
+                                         " characters that the map's code page cannot hold"));
+  if (!s.controls.empty())
+    out.push_back(s.controls.to_finding(severity::error, check_kind::control_character, "name holds",
+                                        "names hold", " a control character"));
   return out;
+}
+
+std::vector<finding> check_zones(const zone_list& zones, const coverage& cover) {
+  zone_checker checker;
+  for (const unreadable_row& u : zones.unreadable) checker.add_unreadable(u);
+  for (std::size_t i = 0; i < zones.areas.size(); ++i) checker.add(zones.areas[i], cover.won[i]);
+  return checker.findings(cover);
 }
 
 std::string fxt_key(std::uint16_t style, std::int32_t fxt) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,10 +31,6 @@
 #include "mapfile/cmp_format.h"
 
 namespace navareo {
-
-// The game's map: 256 by 256 blocks; block (x, y) is at y * grid_size + x.
-inline constexpr int grid_size = 256;
-inline constexpr int grid_blocks = grid_size * grid_size;
 
 // One area. The numbers are signed because table texts may hold any integer
 // that parse_int accepts; records from a file always hold 0 to 255.
@@ -100,6 +97,32 @@ struct coverage {
 };
 coverage build_coverage(std::span<const zone_area> areas);
 
+// The same map built one area at a time, in table order, for a map read in
+// pieces: the blocks an area wins are known as soon as it is added, since
+// later areas never take them. Costs the grid (a few hundred KiB) and, when
+// keep_won is set, one number an area.
+class coverage_builder {
+ public:
+  explicit coverage_builder(bool keep_won = true);
+  ~coverage_builder();
+  coverage_builder(const coverage_builder&) = delete;
+  coverage_builder& operator=(const coverage_builder&) = delete;
+
+  // Adds the next area (its area index is the number added before it) and
+  // returns how many blocks it wins.
+  std::int32_t add(const zone_area& area);
+  const coverage& cover() const { return cover_; }
+  coverage take() { return std::move(cover_); }
+
+ private:
+  class free_grid;
+  std::int32_t paint(const zone_area& area, std::int32_t index);
+  coverage cover_;
+  std::unique_ptr<free_grid> grid_;
+  bool keep_won_;
+  std::int32_t added_ = 0;
+};
+
 // The blocks in no area, as runs along each row, top row first.
 std::vector<block_run> uncovered_runs(const coverage& cover);
 
@@ -119,27 +142,29 @@ std::vector<std::int32_t> areas_at(std::span<const zone_area> areas, int x, int 
 enum class severity { error, warning };
 
 enum class check_kind {
-  unreadable_row,    // error: the row's numbers cannot be read
-  uncovered_blocks,  // warning: blocks that no area covers (no rows)
-  hidden_area,       // warning: areas that win no block
-  zero_size,         // warning: no width or no height
-  past_edge,         // warning: left + width > 256 or top + height > 256 (or below 0)
-  empty_name,        // warning: the name is empty
-  fxt_conflict,      // error: one fxt number, different names (one finding per fxt number)
-  code_page,         // error: a name holds control characters or bytes the code page leaves undefined
+  unreadable_row,     // error: the row's numbers cannot be read
+  uncovered_blocks,   // warning: blocks that no area covers (no rows)
+  hidden_area,        // warning: areas that win no block
+  zero_size,          // warning: no width or no height
+  past_edge,          // warning: left + width > 256 or top + height > 256 (or below 0)
+  empty_name,         // warning: the name is empty
+  fxt_conflict,       // error: one fxt number, different names (one finding per fxt number)
+  code_page,          // error: a name holds bytes the code page leaves undefined
+  control_character,  // error: a name holds a control character (a line break, a tab, ...)
 };
 
 // A short stable word for each kind, for scripts: "unreadable-row",
 // "uncovered-blocks", "hidden-area", "zero-size", "past-edge", "empty-name",
-// "fxt-conflict", "code-page".
+// "fxt-conflict", "code-page", "control-character".
 const char* check_name(check_kind kind);
 const char* severity_name(severity level);  // "error", "warning"
 
 struct finding {
   severity level = severity::warning;
   check_kind kind = check_kind::uncovered_blocks;
-  std::string message;    // UTF-8, names converted from the code page
-  std::vector<int> rows;  // table rows (from 0) it concerns, in table order
+  std::string message;        // UTF-8, names converted from the code page
+  std::vector<int> rows;      // table rows (from 0) it concerns, in table order
+  std::size_t more_rows = 0;  // rows it concerns beyond those listed
   friend bool operator==(const finding&, const finding&) = default;
 };
 
@@ -147,9 +172,35 @@ struct finding {
 // cover must have been built from zones.areas.
 std::vector<finding> check_zones(const zone_list& zones, const coverage& cover);
 
+// The same checks fed one area at a time, in table order, for a map read in
+// pieces. Each finding lists at most rows_listed rows (counting the others in
+// more_rows), so what it keeps does not grow with the map: a fixed part per
+// fxt number, and for an fxt number with several names, 8 bytes per name.
+class zone_checker {
+ public:
+  static constexpr std::size_t all_rows = static_cast<std::size_t>(-1);
+  explicit zone_checker(std::size_t rows_listed = all_rows);
+  ~zone_checker();
+  zone_checker(const zone_checker&) = delete;
+  zone_checker& operator=(const zone_checker&) = delete;
+
+  void add_unreadable(const unreadable_row& row);
+  // area with the number of blocks it wins (coverage_builder::add).
+  void add(const zone_area& area, std::int32_t won);
+  // cover: the map the areas were added to.
+  std::vector<finding> findings(const coverage& cover) const;
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};
+
 // Whether the game can show the name: no control characters and no byte that
 // the code page leaves undefined.
 bool name_fits_code_page(std::string_view name);
+// Whether the name holds a byte below 32 or 127: text output would break a
+// line, tab or clear the screen there.
+bool has_control_character(std::string_view name);
 
 // ---- The game's text file ----
 

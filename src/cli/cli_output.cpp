@@ -45,40 +45,6 @@ std::string zones_csv_header() {
   return out;
 }
 
-std::string json_string(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string zones_csv(std::size_t count, const zone_source& zone) {
   std::string out;
   write_zones_csv(count, zone, [&out](std::string& chunk) {
@@ -109,15 +75,30 @@ void write_zones_csv(std::size_t count, const zone_source& zone, const chunk_sin
 }
 
 std::string zones_json(std::size_t count, const zone_source& zone) {
+  std::string out;
+  write_zones_json(count, zone, [&out](std::string& chunk) {
+    out += chunk;
+    chunk.clear();
+  });
+  return out;
+}
+
+void write_zones_json(std::size_t count, const zone_source& zone, const chunk_sink& sink) {
   std::string out = "[";
+  constexpr std::size_t chunk_size = 64 * 1024;
+  out.reserve(chunk_size + 1024);
+  std::string name;
   for (std::size_t k = 0; k < count; ++k) {
     const zone_texts z = zone(k);
     out += k == 0 ? "\n" : ",\n";
     out += "  {\"";
     out += column_name(field::name);
-    out += "\": " + json_string(utf8_from_cp1250(z.name));
+    out += "\": ";
+    name.clear();
+    append_utf8_from_cp1250(name, z.name);
+    append_json_string(out, name);
     for (std::size_t i = 0; i < 5; ++i) {
-      const std::string text(z.numbers[i]);
+      const std::string_view text = z.numbers[i];
       out += ", \"";
       out += column_name(numeric_fields[i]);
       out += "\": ";
@@ -125,12 +106,16 @@ std::string zones_json(std::size_t count, const zone_source& zone) {
       if (auto v = try_parse_int(text); v && std::to_string(*v) == text)
         out += text;
       else
-        out += json_string(text);
+        append_json_string(out, text);
     }
     out += "}";
+    if (out.size() >= chunk_size) {
+      sink(out);
+      out.clear();
+    }
   }
   out += count == 0 ? "]\n" : "\n]\n";
-  return out;
+  sink(out);
 }
 
 zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits) {

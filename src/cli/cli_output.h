@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "cli/json_writer.h"
 
 namespace navareo {
 
@@ -38,12 +39,11 @@ using chunk_sink = std::function<void(std::string& chunk)>;
 void write_zones_csv(std::size_t count, const zone_source& zone, const chunk_sink& sink);
 void write_zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count, const chunk_sink& sink);
 std::string zones_json(std::size_t count, const zone_source& zone);
+void write_zones_json(std::size_t count, const zone_source& zone, const chunk_sink& sink);
 std::string zones_csv(const area_table& table);
 std::string zones_json(const area_table& table);
 // Straight from a file's navigation data: count records of 35 bytes.
 std::string zones_csv(std::span<const std::uint8_t> nav_data, std::size_t count);
 std::string zones_json(std::span<const std::uint8_t> nav_data, std::size_t count);
-
-std::string json_string(const std::string& utf8);
 
 }  // namespace navareo

@@ -1,7 +1,11 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <iostream>
+
+#include "mapfile/nav_reader.h"
 
 namespace navareo {
 
@@ -31,6 +35,21 @@ const char* const usage_text =
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments,\n"
     "3 check found something.\n";
+
+int run_guarded(const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const map_file_error& e) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::cerr << "navareo-cli: " << e.reason() << '\n';
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::cerr << "navareo-cli: " << e.what() << '\n';
+  }
+  return exit_failed;
+}
 
 std::variant<command_args, std::string> parse_command_line(const std::vector<std::string>& args,
                                                            const command_syntax& syntax) {

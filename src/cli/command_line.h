@@ -5,6 +5,7 @@
 // status 2.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +48,12 @@ std::variant<command_args, std::string> parse_command_line(const std::vector<std
 
 // Prints "navareo-cli: <message>" and a hint on standard error; returns 2.
 int usage_error(const std::string& message);
+
+// The one guard of navareo-cli's commands: runs a command and gives its exit
+// status; a failure prints "navareo-cli: <message>" on standard error (for a
+// map file that cannot be loaded, the reason it gives) after what standard
+// output holds so far, and gives exit_failed.
+int run_guarded(const std::function<int()>& run);
 
 // Runs parse_command_line and handles --help (usage on standard output, 0)
 // and usage errors (2). Returns the arguments, or the exit status to end with.

@@ -30,6 +30,7 @@
 #include "cli/command_line.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
+#include "mapfile/nav_reader.h"
 #include "mapview/raw_image.h"
 #include "mapview/raw_qimage.h"
 
@@ -51,6 +52,9 @@ struct render_options {
 };
 
 constexpr int largest_scale = 16;
+// Fewer pixels than this each way leave no room for a name in an area (the
+// font is 11 pixels high).
+constexpr int name_room = 11;
 constexpr int largest_size = 4096;
 
 class stderr_ui : public null_ui_services {
@@ -170,26 +174,37 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 int render(const render_options& o) {
-  editor_state state;
-  state.keep_loaded_bytes = false;  // nothing is saved
-  area_table table;
-  stderr_ui ui;
-  load_cmp(o.map_file, state, table, ui);
-  if (o.select) {
-    if (*o.select > table.count())
-      throw std::runtime_error("there is no area " + std::to_string(*o.select) + "; the map has " +
-                               std::to_string(table.count()));
-    table.select(*o.select - 1);
-  }
+  // The records are read in pieces and drawn as they come; only what the
+  // picture needs is kept (the selected area, and the names when asked), so
+  // that a thumbnail costs the same whatever the file claims to hold.
+  nav_reader map(o.map_file);
+  if (map.header().version != supported_version) stderr_ui().show_message(version_warning_text);
+  const std::size_t count = map.check_records();
+  if (o.select && static_cast<std::size_t>(*o.select) > count)
+    throw std::runtime_error("there is no area " + std::to_string(*o.select) + "; the map has " +
+                             std::to_string(count));
   const QImage picture = o.bitmap ? load_picture(*o.bitmap) : map_picture(o.map_file);
-  QImage box =
-      render_map_box(picture, table, default_area_colour, default_selection_colour, panel_background);
+  coverage_builder cover(false);
+  zone_list named;
+  QImage box = render_map_box(picture, panel_background, [&](overlay_canvas& canvas) {
+    std::optional<nav_record> selected;
+    map.for_each_record([&](std::size_t k, const nav_record& r) {
+      canvas.draw_outline(r.left, r.top, r.left + r.width, r.top + r.height, default_area_colour);
+      if (o.select && static_cast<std::size_t>(*o.select) == k + 1) selected = r;
+      if (!o.coverage && !o.names) return;
+      const zone_area area{static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name};
+      if (o.coverage) cover.add(area);
+      // An area with no room for a line of text never gets a name.
+      if (o.names && r.width * o.scale >= name_room && r.height * o.scale >= name_room)
+        named.areas.push_back(area);
+    });
+    if (selected)
+      canvas.draw_outline(selected->left, selected->top, selected->left + selected->width,
+                          selected->top + selected->height, default_selection_colour);
+  });
   if (o.scale > 1) box = box.scaled(box.size() * o.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  if (o.coverage || o.names) {
-    const zone_list zones = zones_of_rows(table);
-    if (o.coverage) mark_uncovered(box, build_coverage(zones.areas), o.scale);
-    if (o.names) write_names(box, zones, o.scale);
-  }
+  if (o.coverage) mark_uncovered(box, cover.cover(), o.scale);
+  if (o.names) write_names(box, named, o.scale);
   if (o.size)
     box = box.scaled(*o.size, *o.size, Qt::IgnoreAspectRatio,
                      *o.size < box.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -224,12 +239,7 @@ int run_render(const std::vector<std::string>& args) {
   if (same_file(options.output, options.map_file) ||
       (options.bitmap && same_file(options.output, *options.bitmap)))
     return usage_error("-o names an input file; the picture would overwrite it");
-  try {
-    return render(std::get<render_options>(parsed));
-  } catch (const std::exception& e) {
-    std::cerr << "navareo-cli: " << e.what() << '\n';
-    return 1;
-  }
+  return run_guarded([&] { return render(options); });
 }
 
 }  // namespace navareo

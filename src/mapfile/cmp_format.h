@@ -13,7 +13,11 @@ namespace navareo {
 inline constexpr std::size_t header_size = 28;
 inline constexpr std::size_t record_size = 35;
 inline constexpr std::size_t name_size = 30;
-inline constexpr std::size_t base_table_size = 256 * 256 * 4;
+// The game's map is a grid of grid_size by grid_size blocks; block (x, y) is
+// entry y * grid_size + x of the base table and of anything kept per block.
+inline constexpr int grid_size = 256;
+inline constexpr int grid_blocks = grid_size * grid_size;
+inline constexpr std::size_t base_table_size = std::size_t{grid_blocks} * 4;
 // Header, base table and the 108 bytes that always follow the base table.
 inline constexpr std::int32_t fixed_part_size = 262280;
 inline constexpr std::int32_t supported_version = 331;

@@ -24,26 +24,6 @@ class loading_flag {
 
 }  // namespace
 
-void check_navigation_span(const cmp_header& header, std::int64_t file_size) {
-  // The navigation data must lie inside the file; an empty one never fails.
-  if (header.nav_size < 0)
-    throw map_file_error("its navigation data has a negative size (" + std::to_string(header.nav_size) + ")");
-  const std::int32_t start = nav_start(header);
-  if (header.nav_size > 0 && (start < 0 || std::int64_t{start} + header.nav_size > file_size))
-    throw map_file_error("its navigation data (" + std::to_string(header.nav_size) + " bytes at offset " +
-                         std::to_string(start) + ") does not fit in the file (" + std::to_string(file_size) +
-                         " bytes)");
-}
-
-std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,
-                                                 const cmp_header& header) {
-  check_navigation_span(header, static_cast<std::int64_t>(file.size()));
-  const std::int32_t count = record_count(header);
-  if (count <= 0) return {};
-  return file.subspan(static_cast<std::size_t>(nav_start(header)),
-                      static_cast<std::size_t>(count) * record_size);
-}
-
 std::string base_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -55,7 +35,7 @@ namespace {
 // nav_start; read(offset, length) gives the bytes of the file it needs.
 template <typename read_fn>
 void write_report(const std::string& path, std::int64_t file_size, read_fn read, editor_state& state,
-                  ui_services& ui) {
+                  ui_services& ui, bool stop_before_misfit = false) {
   ui.clear_report();
   for (int i = 0; i < 3; ++i) ui.append_report_line(" ");
   ui.append_report_line(base_name(path));
@@ -84,6 +64,12 @@ void write_report(const std::string& path, std::int64_t file_size, read_fn read,
 
   state.nav_start = nav_start(header);
   const std::int64_t trailing = trailing_bytes(header, file_size);
+  if (stop_before_misfit && trailing < 0) {
+    check_navigation_span(header, file_size);
+    // An empty navigation data that starts past the end never fails a load,
+    // but a report cannot say how much lies after it.
+    throw map_file_error(navigation_misfit_reason(header.nav_size, state.nav_start, file_size));
+  }
   ui.append_report_line("trash after end : " + std::to_string(trailing) + " bytes");
   // A negative nav_size can make the count 60 in a file shorter than that:
   // there is no trailer to read then, and the step is skipped as its
@@ -111,12 +97,16 @@ void report_map_file(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 void report_map_file(const std::string& path, editor_state& state, ui_services& ui) {
-  struct stat st {};
-  const file_descriptor fd = open_regular_file(path, st);
-  const auto file_size = static_cast<std::int64_t>(st.st_size);
-  const auto read = [&fd](std::int64_t offset, std::size_t length) { return read_range(fd, offset, length); };
-  write_report(path, file_size, read, state, ui);
-  check_navigation_span(state.header, file_size);
+  nav_reader map(path);
+  const auto read = [&map](std::int64_t offset, std::size_t length) { return map.read(offset, length); };
+  write_report(path, map.file_size(), read, state, ui, true);
+  check_navigation_span(state.header, map.file_size());
+}
+
+area_row row_of_record(const nav_record& r) {
+  return area_row{r.name,
+                  {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                   std::to_string(r.height), std::to_string(r.fxt)}};
 }
 
 void load_cmp(const std::string& path, editor_state& state, area_table& table, ui_services& ui) {
@@ -125,46 +115,33 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
     // Only what is used is read: the header, the signature trailer and the
     // navigation data (and what lies before it when a save may need it), so a
     // huge file with little in it costs little.
-    struct stat st {};
-    const file_descriptor fd = open_regular_file(path, st);
-    const auto file_size = static_cast<std::int64_t>(st.st_size);
+    nav_reader map(path);
+    const std::int64_t file_size = map.file_size();
     state.current_file = path;
     state.loaded.reset();
 
-    const auto read = [&fd](std::int64_t offset, std::size_t length) {
-      return read_range(fd, offset, length);
-    };
+    const auto read = [&map](std::int64_t offset, std::size_t length) { return map.read(offset, length); };
     write_report(path, file_size, read, state, ui);
-    const cmp_header header = state.header;
     const std::int32_t start = state.nav_start;
 
     auto loaded = std::make_shared<loaded_file>();
-    loaded->identity = identity_of(st);
+    loaded->identity = identity_of(map.status());
     if (state.keep_loaded_bytes && start >= static_cast<std::int32_t>(header_size) && start <= file_size) {
-      loaded->prefix = read_range(fd, 0, static_cast<std::size_t>(start));
+      loaded->prefix = map.read(0, static_cast<std::size_t>(start));
       loaded->has_prefix = true;
     }
     state.loaded = std::move(loaded);
 
-    check_navigation_span(header, file_size);
-
-    const std::int32_t count = record_count(header);
-    state.area_count = count;
+    const std::size_t count = map.check_records();
+    state.area_count = static_cast<std::int32_t>(count);
     table.clear();
     ui.set_zone_label(zone_label_text(state));
 
-    const byte_buffer records =
-        count > 0 ? read_range(fd, start, static_cast<std::size_t>(count) * record_size) : byte_buffer();
-    const std::span<const std::uint8_t> bytes(records);
+    // The count is only reserved for once the bytes it promises were found
+    // in the file.
     std::vector<area_row> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) {
-      const auto offset = static_cast<std::size_t>(k) * record_size;
-      const nav_record r = decode_record(bytes.subspan(offset, record_size));
-      rows.push_back(area_row{r.name,
-                              {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
-                               std::to_string(r.height), std::to_string(r.fxt)}});
-    }
+    rows.reserve(count);
+    map.for_each_record([&rows](std::size_t, const nav_record& r) { rows.push_back(row_of_record(r)); });
     // The rows arrive complete, so the table announces them once instead of
     // once per caption; the outcome (rows, area_count, label) is the same.
     table.append_rows(std::move(rows));

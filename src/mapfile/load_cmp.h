@@ -11,24 +11,12 @@
 #include "areas/area_table.h"
 #include "base/ui_services.h"
 #include "mapfile/editor_state.h"
+#include "mapfile/nav_reader.h"
 
 namespace navareo {
 
 inline constexpr const char* version_warning_text =
     "Warning ! map format vrsion is not 331 !!!\r\rpress ok to continue loading ...";
-
-// A map file that was read but cannot be loaded. what() is the runtime's
-// message ("Stream read error"); reason() says what is wrong with the file,
-// in words for the user.
-class map_file_error : public std::runtime_error {
- public:
-  explicit map_file_error(std::string reason)
-      : std::runtime_error("Stream read error"), reason_(std::move(reason)) {}
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string reason_;
-};
 
 // Loads the map file at path. A failure (std::runtime_error with the message
 // the user would see) ends it early and leaves what the earlier steps did;
@@ -42,17 +30,16 @@ void load_cmp(const std::string& path, editor_state& state, area_table& table, u
 // replace, which need no table, run it alone.
 void report_map_file(const std::string& path, std::span<const std::uint8_t> bytes, editor_state& state,
                      ui_services& ui);
-// The same, reading only the header and the signature trailer of the file
-// at path, so a huge file costs no more than a small one.
+// The same for navareo-cli report, reading only the header and the signature
+// trailer of the file at path, so a huge file costs no more than a small one.
+// It never shows a negative "trash after end" line: a map whose navigation
+// data does not fit in the file ends the report before that line with
+// map_file_error, whose reason says so.
 void report_map_file(const std::string& path, editor_state& state, ui_services& ui);
 
-// Throws map_file_error ("Stream read error") when the navigation data the
-// header describes does not lie inside a file of file_size bytes (or its size
-// is negative).
-void check_navigation_span(const cmp_header& header, std::int64_t file_size);
-// The whole records of the navigation data, checked as above.
-std::span<const std::uint8_t> navigation_records(std::span<const std::uint8_t> file,
-                                                 const cmp_header& header);
+// The row that loading adds for a record: its name as the caption, then
+// left, top, width, height and fxt as unsigned decimal texts.
+area_row row_of_record(const nav_record& record);
 
 // The file name without its folders.
 std::string base_name(const std::string& path);

@@ -9,14 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/parse_int.h"
+#include "areas/row_numbers.h"
 
 namespace navareo {
 namespace {
-
-std::uint8_t low_byte(const std::string& text) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(parse_int(text)) & 0xFFu);
-}
 
 // The header names where the navigation data starts. If that is inside the
 // header or past the end of the file, the file is not what the header says,
@@ -68,15 +64,14 @@ std::string scratch_path(const editor_state& state, std::string_view name) {
 }
 
 nav_record make_nav_record(const area_row& row) {
-  auto text = [&row](std::size_t i) { return i < row.sub_items.size() ? row.sub_items[i] : std::string(); };
-  nav_record r;
-  r.left = low_byte(text(0));
-  r.top = low_byte(text(1));
-  r.width = low_byte(text(2));
-  r.height = low_byte(text(3));
-  r.fxt = low_byte(text(4));
-  r.name = row.caption;
-  return r;
+  const row_numbers n = read_row_numbers(row, 5, missing_sub_item::empty_text);
+  if (!n.has(5)) throw std::runtime_error(n.reason);
+  // Each number keeps its low 8 bits, as a byte field stores it.
+  const auto low_byte = [](std::int32_t v) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
+  };
+  return nav_record{low_byte(n.value[0]), low_byte(n.value[1]), low_byte(n.value[2]),
+                    low_byte(n.value[3]), low_byte(n.value[4]), row.caption};
 }
 
 void write_zone_record(scratch_stream& file, const nav_record& record) {

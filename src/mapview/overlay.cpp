@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/parse_int.h"
+#include "areas/row_numbers.h"
 
 namespace navareo {
 namespace {
 
-constexpr std::int64_t box_last = map_box_size - 1;
+constexpr std::int64_t box_last = grid_size - 1;
 
 // Adds the run if any of it lies in the box, cut to the box.
 void add_run(outline_runs& out, std::int64_t x_first, std::int64_t y_first, std::int64_t x_last,
@@ -38,13 +38,10 @@ outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, s
 }
 
 area_rect row_rect(const area_row& row) {
-  std::int64_t v[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i >= row.sub_items.size())
-      throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
-    v[i] = parse_int(row.sub_items[i]);
-  }
-  return area_rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+  const row_numbers n = read_row_numbers(row, 4);
+  if (!n.has(4)) throw std::runtime_error(n.reason);
+  const std::int64_t left = n.value[0], top = n.value[1];
+  return area_rect{left, top, left + n.value[2], top + n.value[3]};
 }
 
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,

@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "areas/area_table.h"
+#include "mapfile/cmp_format.h"
 
 namespace navareo {
 
-// The map box: one pixel a map block.
-inline constexpr std::int64_t map_box_size = 256;
+// The map box is grid_size pixels square: one pixel a map block.
 
 // Colours as 0xRRGGBB.
 using rgb_colour = std::uint32_t;

@@ -27,7 +27,7 @@ int pixel_of(double v) {
 
 overlay_box::overlay_box(const area_table& table, const editor_state& state, QWidget* parent)
     : QWidget(parent), table_(table), state_(state) {
-  setFixedSize(static_cast<int>(map_box_size), static_cast<int>(map_box_size));
+  setFixedSize(grid_size, grid_size);
   setMouseTracking(true);
   // Transparent: whatever lies under the box shows through between the lines.
   setAttribute(Qt::WA_NoSystemBackground);

@@ -167,15 +167,22 @@ void qpainter_canvas::draw_outline(std::int64_t x1, std::int64_t y1, std::int64_
   }
 }
 
-QImage render_map_box(const QImage& picture, const area_table& table, rgb_colour area_colour,
-                      rgb_colour selection_colour, const QColor& background) {
-  QImage box(static_cast<int>(map_box_size), static_cast<int>(map_box_size), QImage::Format_RGB32);
+QImage render_map_box(const QImage& picture, const QColor& background,
+                      const std::function<void(overlay_canvas&)>& paint) {
+  QImage box(grid_size, grid_size, QImage::Format_RGB32);
   box.fill(background);
   QPainter painter(&box);
   painter.drawImage(0, 0, picture);
   qpainter_canvas canvas(painter);
-  paint_overlay(table, false, area_colour, selection_colour, canvas);
+  paint(canvas);
   return box;
+}
+
+QImage render_map_box(const QImage& picture, const area_table& table, rgb_colour area_colour,
+                      rgb_colour selection_colour, const QColor& background) {
+  return render_map_box(picture, background, [&](overlay_canvas& canvas) {
+    paint_overlay(table, false, area_colour, selection_colour, canvas);
+  });
 }
 
 }  // namespace navareo

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <functional>
 #include <string>
 
 #include "areas/area_table.h"
@@ -56,5 +57,9 @@ class qpainter_canvas : public overlay_canvas {
 // Throws the overlay's failures.
 QImage render_map_box(const QImage& picture, const area_table& table, rgb_colour area_colour,
                       rgb_colour selection_colour, const QColor& background);
+// The same with the outlines that paint draws, for areas that come from
+// somewhere other than a table (a map file read in pieces).
+QImage render_map_box(const QImage& picture, const QColor& background,
+                      const std::function<void(overlay_canvas&)>& paint);
 
 }  // namespace navareo

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "areas/row_numbers.h"
 #include "base/parse_int.h"
 
 namespace navareo {
@@ -52,8 +53,8 @@ screen_rect blocks_on_screen(const zoom_view& view, std::int64_t x1, std::int64_
 block_range visible_blocks(const zoom_view& view) {
   const block_point a = block_at(view, 0, 0);
   const block_point b = block_at(view, view.width - 1, view.height - 1);
-  return {std::clamp<std::int64_t>(a.x, 0, map_blocks), std::clamp<std::int64_t>(a.y, 0, map_blocks),
-          std::clamp<std::int64_t>(b.x + 1, 0, map_blocks), std::clamp<std::int64_t>(b.y + 1, 0, map_blocks)};
+  return {std::clamp<std::int64_t>(a.x, 0, grid_size), std::clamp<std::int64_t>(a.y, 0, grid_size),
+          std::clamp<std::int64_t>(b.x + 1, 0, grid_size), std::clamp<std::int64_t>(b.y + 1, 0, grid_size)};
 }
 
 int zoom_step(int zoom, int steps) {
@@ -67,7 +68,7 @@ int zoom_step(int zoom, int steps) {
 }
 
 int fit_zoom(int width, int height) {
-  const int fit = std::min(width, height) / map_blocks;
+  const int fit = std::min(width, height) / grid_size;
   return std::clamp(fit, zoom_min, zoom_max);
 }
 
@@ -83,14 +84,9 @@ void zoom_at(zoom_view& view, int zoom, std::int64_t px, std::int64_t py) {
 }
 
 std::optional<rect_values> row_values(const area_row& row) {
-  if (row.sub_items.size() < 4) return std::nullopt;
-  std::int64_t v[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto parsed = try_parse_int(row.sub_items[i]);
-    if (!parsed) return std::nullopt;
-    v[i] = *parsed;
-  }
-  return rect_values{v[0], v[1], v[2], v[3]};
+  const row_numbers n = read_row_numbers(row, 4);
+  if (!n.has(4)) return std::nullopt;
+  return rect_values{n.value[0], n.value[1], n.value[2], n.value[3]};
 }
 
 std::vector<std::optional<rect_values>> table_values(const area_table& table) {
@@ -101,16 +97,16 @@ std::vector<std::optional<rect_values>> table_values(const area_table& table) {
 }
 
 bool covers(const rect_values& r, std::int64_t x, std::int64_t y) {
-  return x >= 0 && y >= 0 && x < map_blocks && y < map_blocks && x >= r.left && x < r.left + r.width &&
+  return x >= 0 && y >= 0 && x < grid_size && y < grid_size && x >= r.left && x < r.left + r.width &&
          y >= r.top && y < r.top + r.height;
 }
 
 grip grip_at(const zoom_view& view, const rect_values& r, std::int64_t px, std::int64_t py) {
   // The part of the area on the grid, as its outline shows it.
-  const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, map_blocks);
-  const std::int64_t y1 = std::clamp<std::int64_t>(r.top, 0, map_blocks);
-  const std::int64_t x2 = std::clamp<std::int64_t>(r.left + r.width, x1, map_blocks);
-  const std::int64_t y2 = std::clamp<std::int64_t>(r.top + r.height, y1, map_blocks);
+  const std::int64_t x1 = std::clamp<std::int64_t>(r.left, 0, grid_size);
+  const std::int64_t y1 = std::clamp<std::int64_t>(r.top, 0, grid_size);
+  const std::int64_t x2 = std::clamp<std::int64_t>(r.left + r.width, x1, grid_size);
+  const std::int64_t y2 = std::clamp<std::int64_t>(r.top + r.height, y1, grid_size);
   const screen_rect s = blocks_on_screen(view, x1, y1, x2, y2);
   if (px < s.x - grip_reach || px > s.x + s.w + grip_reach || py < s.y - grip_reach ||
       py > s.y + s.h + grip_reach)
@@ -220,7 +216,7 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
   }
   if (under.empty()) {
     // Off the grid there is nothing to draw on.
-    if (b.x < 0 || b.y < 0 || b.x >= map_blocks || b.y >= map_blocks) return {};
+    if (b.x < 0 || b.y < 0 || b.x >= grid_size || b.y >= grid_size) return {};
     return {-1, gesture_kind::create, grip::none};
   }
   return {under.front(), gesture_kind::move, grip::body};
@@ -229,7 +225,7 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
 block_outlines block_outlines::of(const std::vector<area>& areas) {
   // One count per block and edge kind, made by marking where each edge's run
   // of blocks starts and ends and adding up along the run's direction.
-  constexpr std::size_t side = map_blocks + 1;
+  constexpr std::size_t side = grid_size + 1;
   constexpr int kinds = 8;  // four edges, solid and dashed
   std::vector<std::int32_t> marks(kinds * side * side, 0);
   auto at = [&](int kind, std::int64_t x, std::int64_t y) -> std::int32_t& {
@@ -238,7 +234,7 @@ block_outlines block_outlines::of(const std::vector<area>& areas) {
   };
   for (const area& a : areas) {
     const block_range& b = a.blocks;
-    if (b.x1 < 0 || b.y1 < 0 || b.x2 > map_blocks || b.y2 > map_blocks || b.x1 >= b.x2 || b.y1 >= b.y2)
+    if (b.x1 < 0 || b.y1 < 0 || b.x2 > grid_size || b.y2 > grid_size || b.x1 >= b.x2 || b.y1 >= b.y2)
       continue;
     const int base = a.dashed ? 4 : 0;
     // Vertical edges run down a column, horizontal ones along a row.
@@ -251,9 +247,9 @@ block_outlines block_outlines::of(const std::vector<area>& areas) {
   for (int kind = 0; kind < kinds; ++kind) {
     const bool vertical = kind % 4 < 2;
     const auto bit = static_cast<std::uint8_t>(1u << kind);
-    for (std::int64_t line = 0; line < map_blocks; ++line) {
+    for (std::int64_t line = 0; line < grid_size; ++line) {
       std::int32_t count = 0;
-      for (std::int64_t step = 0; step < map_blocks; ++step) {
+      for (std::int64_t step = 0; step < grid_size; ++step) {
         const std::int64_t x = vertical ? line : step, y = vertical ? step : line;
         count += at(kind, x, y);
         if (count > 0) out.cells_[index(x, y)] |= bit;

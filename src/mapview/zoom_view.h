@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "mapfile/cmp_format.h"
 
 namespace navareo {
 
-inline constexpr int map_blocks = 256;
 inline constexpr int zoom_min = 1;
 inline constexpr int zoom_max = 32;
 // From this zoom on, a line between blocks is drawn.
@@ -41,7 +41,7 @@ struct zoom_view {
   std::int64_t scroll_x = 0, scroll_y = 0;
   int width = 0, height = 0;
 
-  std::int64_t content_size() const { return std::int64_t{map_blocks} * zoom; }
+  std::int64_t content_size() const { return std::int64_t{grid_size} * zoom; }
   std::int64_t max_scroll_x() const;
   std::int64_t max_scroll_y() const;
   // Screen position of block (0, 0)'s top-left corner.
@@ -90,9 +90,9 @@ class block_outlines {
 
  private:
   static std::size_t index(std::int64_t x, std::int64_t y) {
-    return static_cast<std::size_t>(y) * map_blocks + static_cast<std::size_t>(x);
+    return static_cast<std::size_t>(y) * grid_size + static_cast<std::size_t>(x);
   }
-  std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(std::size_t{map_blocks} * map_blocks, 0);
+  std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(std::size_t{grid_size} * grid_size, 0);
 };
 
 // The zoom levels the keys and the wheel step through.

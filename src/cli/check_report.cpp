@@ -1,0 +1,91 @@
+#include "cli/check_report.h"
+
+#include <algorithm>
+
+#include "cli/json_writer.h"
+
+namespace navareo {
+
+std::size_t check_result::errors() const {
+  return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
+                                                [](const finding& f) { return f.level == severity::error; }));
+}
+
+std::size_t check_result::warnings() const { return findings.size() - errors(); }
+
+check_result check_map(nav_reader& map) {
+  coverage_builder cover(false);
+  zone_checker checker(check_rows_listed);
+  check_result result;
+  map.for_each_record([&](std::size_t k, const nav_record& r) {
+    const zone_area area{static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name};
+    checker.add(area, cover.add(area));
+    result.areas = k + 1;
+  });
+  result.uncovered = cover.cover().uncovered;
+  result.findings = checker.findings(cover.cover());
+  return result;
+}
+
+namespace {
+
+// " (row 3)", " (rows 1, 2 and 5 more)"; rows count from 1, as the table's
+// "zone : k" captions do.
+std::string rows_text(const finding& f) {
+  if (f.rows.empty()) return "";
+  std::string out = f.rows.size() + f.more_rows == 1 ? " (row " : " (rows ";
+  for (std::size_t k = 0; k < f.rows.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += std::to_string(f.rows[k] + 1);
+  }
+  if (f.more_rows > 0) out += " and " + std::to_string(f.more_rows) + " more";
+  return out + ")";
+}
+
+std::string counted(std::size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string check_text(const check_result& result) {
+  std::string out;
+  for (const finding& f : result.findings)
+    out += std::string(severity_name(f.level)) + ": " + f.message + rows_text(f) + "\n";
+  const std::size_t errors = result.errors(), warnings = result.warnings();
+  if (errors + warnings == 0)
+    out += "no findings\n";
+  else
+    out += counted(errors + warnings, "finding") + ": " + counted(errors, "error") + ", " +
+           counted(warnings, "warning") + "\n";
+  return out;
+}
+
+std::string check_json(const check_result& result) {
+  // One finding a line, so that a long list of rows stays readable.
+  std::string out = "{\n  \"areas\": " + std::to_string(result.areas) +
+                    ",\n  \"uncovered_blocks\": " + std::to_string(result.uncovered) + ",\n  \"findings\": [";
+  for (std::size_t k = 0; k < result.findings.size(); ++k) {
+    const finding& f = result.findings[k];
+    out += k == 0 ? "\n    " : ",\n    ";
+    out += "{\"severity\":";
+    append_json_string(out, severity_name(f.level));
+    out += ",\"check\":";
+    append_json_string(out, check_name(f.kind));
+    out += ",\"message\":";
+    append_json_string(out, f.message);
+    out += ",\"rows\":";
+    std::vector<int> rows;
+    rows.reserve(f.rows.size());
+    for (const int r : f.rows) rows.push_back(r + 1);
+    append_json_numbers(out, rows);
+    if (f.more_rows > 0) out += ",\"more_rows\":" + std::to_string(f.more_rows);
+    out += "}";
+  }
+  out += std::string(result.findings.empty() ? "]" : "\n  ]") +
+         ",\n  \"errors\": " + std::to_string(result.errors()) +
+         ",\n  \"warnings\": " + std::to_string(result.warnings()) + "\n}\n";
+  return out;
+}
+
+}  // namespace navareo
