@@ -30,6 +30,7 @@ BENCHMARK(open_map_bench)
     ->Arg(100)
     ->Arg(10000)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

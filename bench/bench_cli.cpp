@@ -4,16 +4,20 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/file_io.h"
 #include "bench_maps.h"
+#include "map_builder.h"
 
 extern char** environ;
 
@@ -21,6 +25,16 @@ namespace {
 
 using navareo::bench::bench_path;
 using navareo::bench::map_with_areas;
+
+// The largest resident memory of a command run since the last take_rss().
+double largest_rss_mb = 0;
+
+// Every benchmark here reports it as the counter max_rss_mb (each must have
+// the same counters, for the CSV that scripts/run-bench reads).
+void take_rss(benchmark::State& s) {
+  s.counters["max_rss_mb"] = largest_rss_mb;
+  largest_rss_mb = 0;
+}
 
 // Runs the command, reads its standard output to the end and returns it.
 // Any exit status but the expected one is a failure.
@@ -45,7 +59,9 @@ std::string run(const std::vector<std::string>& command, int expected_status = 0
     output.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  largest_rss_mb = std::max(largest_rss_mb, static_cast<double>(usage.ru_maxrss) / 1024.0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status)
     throw std::runtime_error(command[0] + " failed");
   return output;
@@ -53,12 +69,14 @@ std::string run(const std::vector<std::string>& command, int expected_status = 0
 
 void process_start(benchmark::State& s) {
   for (auto _ : s) run({"/bin/true"});
+  take_rss(s);
 }
 BENCHMARK(process_start)->Name("process_start_true")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void cat_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(run({"/bin/cat", map}).size());
+  take_rss(s);
 }
 BENCHMARK(cat_bench)
     ->Name("cat")
@@ -71,6 +89,7 @@ BENCHMARK(cat_bench)
 void zones_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "zones", map}).size());
+  take_rss(s);
 }
 BENCHMARK(zones_bench)
     ->Name("cli_zones")
@@ -85,6 +104,7 @@ BENCHMARK(zones_bench)
 void reading_command_bench(benchmark::State& s, const char* command, int status) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, map}, status).size());
+  take_rss(s);
 }
 BENCHMARK_CAPTURE(reading_command_bench, report, "report", 0)
     ->Name("cli_report")
@@ -102,12 +122,61 @@ BENCHMARK_CAPTURE(reading_command_bench, fxt, "fxt", 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A map that declares `areas` records and holds them as a sparse file of
+// zero bytes: 350 MB for 10 million areas, almost nothing on disk.
+const std::string& sparse_map(int areas) {
+  static std::map<int, std::string> written;
+  auto& path = written[areas];
+  if (path.empty()) {
+    navareo::testing::map_builder m;
+    m.set_nav_size = false;
+    m.header.nav_size = areas * 35;
+    path = bench_path("sparse-" + std::to_string(areas) + ".cmp");
+    navareo::testing::write_bytes(path, m.build());
+    if (::truncate(path.c_str(), 262280 + std::int64_t{areas} * 35) != 0)
+      throw std::runtime_error("truncate");
+  }
+  return path;
+}
+
+// What a file manager's thumbnailer runs on every map file it shows.
+void thumbnail_bench(benchmark::State& s) {
+  const std::string& map = sparse_map(static_cast<int>(s.range(0)));
+  const std::string png = bench_path("thumb.png");
+  for (auto _ : s) run({NAVAREO_CLI, "render", "-o", png, "--size", "128", "--", map});
+  take_rss(s);
+}
+BENCHMARK(thumbnail_bench)
+    ->Name("cli_thumbnail_sparse")
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// zones --json and check on a sparse map of many areas: memory must not
+// follow the number of areas.
+void sparse_reading_bench(benchmark::State& s, const char* command, const char* option, int status) {
+  const std::string& map = sparse_map(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, option, map}, status).size());
+  take_rss(s);
+}
+BENCHMARK_CAPTURE(sparse_reading_bench, zones, "zones", "--json", 0)
+    ->Name("cli_zones_json_sparse")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(sparse_reading_bench, check, "check", "--json", 3)
+    ->Name("cli_check_sparse")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // What writing the same file costs at the least: cp onto an existing copy.
 void cp_bench(benchmark::State& s) {
   const int areas = static_cast<int>(s.range(0));
   const std::string& map = map_with_areas(areas);
   const std::string copy = bench_path("cp-" + std::to_string(areas) + ".cmp");
   for (auto _ : s) run({"/bin/cp", map, copy});
+  take_rss(s);
 }
 BENCHMARK(cp_bench)->Name("cp")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -123,6 +192,7 @@ void replace_bench(benchmark::State& s) {
   navareo::write_scratch_file(zones,
                               std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()));
   for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones});
+  take_rss(s);
 }
 BENCHMARK(replace_bench)
     ->Name("cli_replace")

@@ -260,6 +260,23 @@ bool has_control_character(std::string_view name) {
 
 namespace {
 
+// A name inside a message: a control character shows as \xHH, so that the
+// name can never break or forge a line of a report.
+std::string quotable(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The rows of one finding: the first few, and how many there are in all.
 struct row_list {
   std::vector<int> rows;
@@ -402,7 +419,7 @@ std::vector<finding> zone_checker::findings(const coverage& cover) const {
     const std::size_t count = distinct.names.size();
     std::string message = "fxt " + std::to_string(u->fxt) + " has " + std::to_string(count) + " names:";
     for (std::size_t k = 0; k < u->shown.size(); ++k)
-      message += (k == 0 ? " \"" : ", \"") + utf8_from_cp1250(u->shown[k]) + "\"";
+      message += (k == 0 ? " \"" : ", \"") + quotable(utf8_from_cp1250(u->shown[k])) + "\"";
     if (count > u->shown.size()) message += " and " + std::to_string(count - u->shown.size()) + " more";
     out.push_back(finding{severity::error, check_kind::fxt_conflict, std::move(message), u->members.rows,
                           u->members.total - u->members.rows.size()});

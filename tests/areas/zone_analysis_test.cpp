@@ -181,6 +181,29 @@ TEST(zone_analysis, rows_are_read_with_parse_int_and_unreadable_ones_reported) {
             (std::vector<zone_area>{{0, 250, 1, 255, 2, 9, "Woodside"}, {1, 250, 1, 255, 2, 9, "Woodside"}}));
 }
 
+// Fed one area at a time with a limit on the rows listed, as navareo-cli check
+// runs on a map of any size: the counts stay whole, the lists stop.
+TEST(zone_analysis, a_streamed_check_lists_the_first_rows_and_counts_the_rest) {
+  coverage_builder cover(false);
+  zone_checker checker(3);
+  std::vector<zone_area> areas = {box(0, 0, 256, 256, 1, "Whole")};
+  for (int k = 0; k < 7; ++k) areas.push_back(box(k, 0, 1, 1, 1, k % 2 ? "Whole" : "Other"));
+  for (const zone_area& a : numbered(areas)) checker.add(a, cover.add(a));
+  const auto found = checker.findings(cover.cover());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].message, "7 areas win no block: earlier areas cover all of it");
+  EXPECT_EQ(found[0].rows, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(found[0].more_rows, 4u);
+  EXPECT_EQ(found[1].message, "fxt 1 has 2 names: \"Whole\", \"Other\"");
+  EXPECT_EQ(found[1].rows, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(found[1].more_rows, 5u);
+  EXPECT_TRUE(cover.cover().won.empty());
+  // The same areas in one piece list every row.
+  const auto all = check_zones(zone_list{numbered(areas), {}}, build_coverage(numbered(areas)));
+  EXPECT_EQ(all[0].rows.size(), 7u);
+  EXPECT_EQ(all[0].more_rows, 0u);
+}
+
 TEST(zone_analysis, each_check_finds_its_rows) {
   struct expected {
     check_kind kind;
@@ -245,8 +268,14 @@ TEST(zone_analysis, each_check_finds_its_rows) {
        {{check_kind::hidden_area, severity::warning, {1, 2}, ""},
         {check_kind::code_page,
          severity::error,
-         {0, 1},
-         "2 names hold characters that the map's code page cannot hold"}}},
+         {1},
+         "1 name holds characters that the map's code page cannot hold"},
+        {check_kind::control_character, severity::error, {0}, "1 name holds a control character"}}},
+      {"control characters that would break a line of text output",
+       {box(0, 0, 256, 256, 1, "Fake\n[001area002]Evil"), box(0, 0, 1, 1, 1, "Fake\n[001area002]Evil"),
+        box(0, 0, 1, 1, 3, "Del\x7F"), box(0, 0, 1, 1, 4, "Esc\x1B[2J")},
+       {{check_kind::hidden_area, severity::warning, {1, 2, 3}, ""},
+        {check_kind::control_character, severity::error, {0, 1, 2, 3}, "4 names hold a control character"}}},
   };
   for (const auto& c : cases) {
     const auto areas = numbered(c.areas);

@@ -70,7 +70,7 @@ TEST(navareo_cli_check, findings_exit_status_and_forms) {
        "warning: 1 area runs past the edge of the map, where the game cannot show it (row 7)\n"
        "warning: 1 area has no name (row 8)\n"
        "error: fxt 1 has 2 names: \"Centre\", \"Centre again\" (rows 1, 9)\n"
-       "error: 1 name holds characters that the map's code page cannot hold (row 10)\n"
+       "error: 1 name holds a control character (row 10)\n"
        "6 findings: 2 errors, 4 warnings\n",
        ""},
   };
@@ -127,6 +127,34 @@ TEST(navareo_cli_fxt, one_line_per_fxt_number_with_the_style_of_the_header) {
   EXPECT_EQ(r.out, "");
 }
 
+// A line break in a name would forge a line of the game's text file (and of
+// check's own report): fxt refuses the map, naming the rows, unless --raw.
+TEST(navareo_cli_fxt, names_with_control_characters_are_refused_unless_raw) {
+  temp_dir dir;
+  const std::string forged = "Good\n[001area200]Evil";
+  const std::string map = shell_quoted(
+      map_file(dir, {{0, 0, 1, 1, 1, "Good"}, {0, 0, 1, 1, 2, forged}, {0, 0, 1, 1, 3, "Tab\t"}}));
+  auto r = run_cli("fxt " + map, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "navareo-cli: the names of rows 2, 3 hold a control character; fxt --raw prints names as they are "
+      "stored\n");
+  r = run_cli("fxt --raw " + map, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[001area001]Good\n[001area002]" + forged + "\n[001area003]Tab\t\n");
+  r = run_cli("check " + map, dir);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("error: 2 names hold a control character (rows 2, 3)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\n[001area200]"), std::string::npos) << r.out;
+  // A name in a message shows its control characters escaped.
+  r = run_cli("check " + shell_quoted(map_file(dir, with({{0, 0, 1, 1, 1, forged}}))), dir);
+  EXPECT_NE(r.out.find("error: fxt 1 has 2 names: \"Centre\", \"Good\\x0A[001area200]Evil\" (rows 1, 5)\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(navareo_cli_check, usage_and_load_failures) {
   temp_dir dir;
   const std::string map = shell_quoted(map_file(dir, whole_map));
@@ -135,6 +163,8 @@ TEST(navareo_cli_check, usage_and_load_failures) {
   auto bytes = cut.build();
   bytes.resize(bytes.size() - 10);
   const std::string short_map = shell_quoted(dir.write("short.cmp", bytes));
+  const std::string misfit = "its navigation data (140 bytes at offset 262280) does not fit in the file (" +
+                             std::to_string(bytes.size()) + " bytes)\n";
   struct usage_case {
     std::string args;
     int status;
@@ -148,8 +178,8 @@ TEST(navareo_cli_check, usage_and_load_failures) {
       {"fxt --json " + map, 2, "navareo-cli: unknown option --json\n" + hint},
       {"check " + shell_quoted(dir.file("none.cmp")), 1,
        "navareo-cli: Cannot open file " + dir.file("none.cmp") + "\n"},
-      {"fxt " + short_map, 1, "navareo-cli: Stream read error\n"},
-      {"check " + short_map, 1, "navareo-cli: Stream read error\n"},
+      {"fxt " + short_map, 1, "navareo-cli: " + misfit},
+      {"check " + short_map, 1, "navareo-cli: " + misfit},
       // "--" ends the options: a file may begin with a dash.
       {"check -- -x.cmp", 1, "navareo-cli: Cannot open file -x.cmp\n"},
   };

@@ -40,10 +40,12 @@ TEST(navareo_cli, report_of_a_failing_load_prints_what_it_has_and_exits_1) {
   const auto path = dir.write("m.cmp", bytes);
   const auto r = run_cli("report '" + path + "'", dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("trash after end : -10 bytes\n")) << r.out;
+  // The lines it got to, never a negative amount of trash, then the reason.
+  EXPECT_TRUE(r.out.ends_with("size of navigation data : 35\n")) << r.out;
   EXPECT_EQ(r.err,
             "Warning ! map format vrsion is not 331 !!!\n\npress ok to continue loading ...\n"
-            "navareo-cli: Stream read error\n");
+            "navareo-cli: its navigation data (35 bytes at offset 262280) does not fit in the file (262305 "
+            "bytes)\n");
 }
 
 // A map file with a huge sparse stretch after its navigation data: report
@@ -117,9 +119,14 @@ TEST(navareo_cli, zones_fails_and_warns_where_loading_does) {
   const zones_case cases[] = {
       {"good", 331, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", ""},
       {"old version", 330, 0, 0, 0, "name,left,top,width,height,fxt\r\nA,1,2,3,4,5\r\n", warning},
-      {"records past the end", 331, 0, 10, 1, "", "navareo-cli: Stream read error\n"},
-      {"nav_start past the end", 331, 1000000, 0, 1, "", "navareo-cli: Stream read error\n"},
-      {"shorter than the header", 331, 0, 262280 + 35 - 20, 1, "", "navareo-cli: Stream read error\n"},
+      {"records past the end", 331, 0, 10, 1, "",
+       "navareo-cli: its navigation data (35 bytes at offset 262280) does not fit in the file (262305 "
+       "bytes)\n"},
+      {"nav_start past the end", 331, 1000000, 0, 1, "",
+       "navareo-cli: its navigation data (35 bytes at offset 1262280) does not fit in the file (262315 "
+       "bytes)\n"},
+      {"shorter than the header", 331, 0, 262280 + 35 - 20, 1, "",
+       "navareo-cli: the file is shorter than the 28 bytes of a map file's header\n"},
   };
   for (const auto& c : cases) {
     temp_dir dir;
