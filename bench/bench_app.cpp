@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/editor.h"
@@ -12,18 +13,32 @@
 namespace {
 
 using namespace navareo;
+using bench::note_peak_memory;
 using bench::silent_dialogs;
 
 void open_map_bench(benchmark::State& s) {
   const std::string& map = bench::map_with_areas(static_cast<int>(s.range(0)));
-  TEditor editor(std::make_unique<silent_dialogs>());
-  editor.show();
-  QApplication::processEvents();
+  double peak = 0;
   for (auto _ : s) {
-    editor.open_map(map);
+    // A window that has no map yet, as at start-up: its making and
+    // unmaking are not counted.
+    s.PauseTiming();
+    auto editor = std::make_unique<TEditor>(std::make_unique<silent_dialogs>());
+    editor->show();
+    QApplication::processEvents();
+    bench::reset_peak_memory();
+    s.ResumeTiming();
+    editor->open_map(map);
     // The table lays out and paints its visible rows.
     QApplication::processEvents();
+    s.PauseTiming();
+    peak = std::max(peak, bench::peak_memory_mb());
+    editor.reset();
+    s.ResumeTiming();
   }
+  // The whole program's memory while the map opened, the window's own
+  // included.
+  note_peak_memory(s, peak);
 }
 BENCHMARK(open_map_bench)
     ->Name("window_open_map")
@@ -46,6 +61,7 @@ void save_bench(benchmark::State& s) {
   editor.open_map(copy);
   QApplication::processEvents();
   for (auto _ : s) editor.Glyxbtn_saveClick();
+  note_peak_memory(s);
 }
 BENCHMARK(save_bench)
     ->Name("window_save")
@@ -70,6 +86,7 @@ void editing_bench(benchmark::State& s) {
     editor.Glyxbtn1Click();  // and delete it
     QApplication::processEvents();
   }
+  note_peak_memory(s);
 }
 BENCHMARK(editing_bench)
     ->Name("window_add_move_delete")

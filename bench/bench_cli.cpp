@@ -36,9 +36,13 @@ void take_rss(benchmark::State& s) {
   largest_rss_mb = 0;
 }
 
-// Runs the command, reads its standard output to the end and returns it.
-// Any exit status but the expected one is a failure.
-std::string run(const std::vector<std::string>& command, int expected_status = 0) {
+// Runs the command, reads its standard output to the end and returns how many
+// bytes it wrote, keeping them in *kept when asked. Any exit status but the
+// expected one is a failure. The output is dropped as it is read unless kept:
+// a command's largest memory as the system counts it includes this program's
+// own (it is started as a copy of this one), which must stay small.
+std::size_t run(const std::vector<std::string>& command, int expected_status = 0,
+                std::string* kept = nullptr) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -53,10 +57,12 @@ std::string run(const std::vector<std::string>& command, int expected_status = 0
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (failed) throw std::runtime_error("cannot start " + command[0]);
-  std::string output;
+  std::size_t output = 0;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    output += static_cast<std::size_t>(n);
+    if (kept) kept->append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(out[0]);
   int status = 0;
   rusage usage{};
@@ -75,7 +81,7 @@ BENCHMARK(process_start)->Name("process_start_true")->Unit(benchmark::kMilliseco
 
 void cat_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
-  for (auto _ : s) benchmark::DoNotOptimize(run({"/bin/cat", map}).size());
+  for (auto _ : s) benchmark::DoNotOptimize(run({"/bin/cat", map}));
   take_rss(s);
 }
 BENCHMARK(cat_bench)
@@ -88,7 +94,7 @@ BENCHMARK(cat_bench)
 
 void zones_bench(benchmark::State& s) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
-  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "zones", map}).size());
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "zones", map}));
   take_rss(s);
 }
 BENCHMARK(zones_bench)
@@ -103,7 +109,7 @@ BENCHMARK(zones_bench)
 // something on these maps, so exits 3) and fxt.
 void reading_command_bench(benchmark::State& s, const char* command, int status) {
   const std::string& map = map_with_areas(static_cast<int>(s.range(0)));
-  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, map}, status).size());
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, map}, status));
   take_rss(s);
 }
 BENCHMARK_CAPTURE(reading_command_bench, report, "report", 0)
@@ -156,7 +162,7 @@ BENCHMARK(thumbnail_bench)
 // follow the number of areas.
 void sparse_reading_bench(benchmark::State& s, const char* command, const char* option, int status) {
   const std::string& map = sparse_map(static_cast<int>(s.range(0)));
-  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, option, map}, status).size());
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, command, option, map}, status));
   take_rss(s);
 }
 BENCHMARK_CAPTURE(sparse_reading_bench, zones, "zones", "--json", 0)
@@ -188,7 +194,8 @@ void replace_bench(benchmark::State& s) {
   const std::string copy = bench_path("replace-" + std::to_string(areas) + ".cmp");
   const std::string zones = bench_path("zones-" + std::to_string(areas) + ".csv");
   std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
-  const std::string csv = run({NAVAREO_CLI, "zones", map});
+  std::string csv;
+  run({NAVAREO_CLI, "zones", map}, 0, &csv);
   navareo::write_scratch_file(zones,
                               std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()));
   for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones});

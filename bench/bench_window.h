@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,25 @@ class silent_dialogs : public window_dialogs {
   void message(QWidget*, const QString&, bool) override {}
   unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
 };
+
+// The largest memory the program has held since the last reset_peak_memory
+// (or its start), in MB, from the kernel's high-water mark.
+inline double peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Starts the high-water mark afresh from what the program holds now, so that
+// what building the benchmark's maps took is not counted.
+inline void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Reports mb as the counter max_rss_mb (each benchmark of a program must
+// report the same counters).
+inline void note_peak_memory(benchmark::State& s, double mb = peak_memory_mb()) {
+  s.counters["max_rss_mb"] = mb;
+}
 
 inline int run_window_benchmarks(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -765,10 +765,13 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
       return;
     }
     state_ = std::move(loaded);
-    table_.clear();
-    table_.append_rows(rows.rows());
-    ListView1Change();
-    commands_.history().clear();
+    {
+      // The opened map's rows start the history afresh; they are not an edit.
+      edit_history::fresh_start fresh(commands_.history());
+      table_.clear();
+      table_.append_rows(rows.take_rows());
+      ListView1Change();
+    }
     opened = true;
     Glyxbtn3Click();
   });

@@ -173,16 +173,20 @@ void area_table::replace_row(int index, area_row row) {
   announce({table_change::kind::row_changed, index, 1});
 }
 
-void area_table::clear() {
-  if (rows_.empty()) return;
+void area_table::clear() { take_rows(); }
+
+std::vector<area_row> area_table::take_rows() {
+  std::vector<area_row> taken;
+  if (rows_.empty()) return taken;
   const int n = count();
   announce({table_change::kind::removing, 0, n});
-  rows_.clear();
+  taken.swap(rows_);
   const int previous = selected_;
   selected_ = -1;
   focus_ = -1;
   announce({table_change::kind::removed, 0, n});
   if (previous >= 0) announce({table_change::kind::selection_changed, -1, 0, previous});
+  return taken;
 }
 
 void area_table::append_rows(std::vector<area_row> rows) {

@@ -101,6 +101,9 @@ class area_table {
   // Replaces a whole row (captions_set is not announced, see insert_row).
   void replace_row(int index, area_row row);
   void clear();
+  // Removes every row as clear() does and hands the rows over, so that a
+  // table filled elsewhere (a load) moves into this one without a copy.
+  std::vector<area_row> take_rows();
   // Appends many complete rows at once (loading); their captions count as set,
   // so the change notification is raised once for all of them.
   void append_rows(std::vector<area_row> rows);

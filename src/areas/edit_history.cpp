@@ -46,6 +46,16 @@ edit_history::step::~step() {
   if (--history_.open_depth_ == 0) history_.close();
 }
 
+edit_history::fresh_start::fresh_start(edit_history& history)
+    : history_(history), was_applying_(history.applying_) {
+  history_.applying_ = true;
+}
+
+edit_history::fresh_start::~fresh_start() {
+  history_.applying_ = was_applying_;
+  history_.clear();
+}
+
 void edit_history::open() {
   open_ = step_record{};
   open_.selected_before = table_.selected();

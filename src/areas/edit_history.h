@@ -38,6 +38,21 @@ class edit_history {
     edit_history& history_;
   };
 
+  // While one lives, changes of the table are not recorded; when it ends,
+  // every step is forgotten, as clear() does. Replacing all rows at once (a
+  // map opened) then costs no copy of them.
+  class fresh_start {
+   public:
+    explicit fresh_start(edit_history& history);
+    ~fresh_start();
+    fresh_start(const fresh_start&) = delete;
+    fresh_start& operator=(const fresh_start&) = delete;
+
+   private:
+    edit_history& history_;
+    bool was_applying_;
+  };
+
   bool can_undo() const;
   bool can_redo() const;
   // Puts the rows and the selection back as they were before the last step

@@ -186,22 +186,34 @@ int render(const render_options& o) {
   const QImage picture = o.bitmap ? load_picture(*o.bitmap) : map_picture(o.map_file);
   coverage_builder cover(false);
   zone_list named;
-  QImage box = render_map_box(picture, panel_background, [&](overlay_canvas& canvas) {
-    std::optional<nav_record> selected;
-    map.for_each_record([&](std::size_t k, const nav_record& r) {
-      canvas.draw_outline(r.left, r.top, r.left + r.width, r.top + r.height, default_area_colour);
-      if (o.select && static_cast<std::size_t>(*o.select) == k + 1) selected = r;
-      if (!o.coverage && !o.names) return;
-      const zone_area area{static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name};
-      if (o.coverage) cover.add(area);
+  outline_union outlines;
+  std::optional<nav_record> selected;
+  map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
+    for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
+      const std::uint8_t* r = piece.data() + i * record_size;
+      const std::int32_t left = r[0], top = r[1], width = r[2], height = r[3];
+      outlines.add(left, top, left + width, top + height);
+      const std::size_t k = first + i;
+      if (o.select && static_cast<std::size_t>(*o.select) == k + 1)
+        selected = decode_record(piece.subspan(i * record_size, record_size));
+      if (o.coverage) cover.add(zone_area{static_cast<int>(k), left, top, width, height, r[4], {}});
       // An area with no room for a line of text never gets a name.
-      if (o.names && r.width * o.scale >= name_room && r.height * o.scale >= name_room)
-        named.areas.push_back(area);
-    });
+      if (o.names && width * o.scale >= name_room && height * o.scale >= name_room) {
+        nav_record named_record = decode_record(piece.subspan(i * record_size, record_size));
+        named.areas.push_back(
+            zone_area{static_cast<int>(k), left, top, width, height, r[4], std::move(named_record.name)});
+      }
+    }
+  });
+  QImage box = map_box_picture(picture, panel_background);
+  {
+    QPainter painter(&box);
+    qpainter_canvas canvas(painter);
+    canvas.draw_outlines(outlines, default_area_colour);
     if (selected)
       canvas.draw_outline(selected->left, selected->top, selected->left + selected->width,
                           selected->top + selected->height, default_selection_colour);
-  });
+  }
   if (o.scale > 1) box = box.scaled(box.size() * o.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   if (o.coverage) mark_uncovered(box, cover.cover(), o.scale);
   if (o.names) write_names(box, named, o.scale);

@@ -37,6 +37,29 @@ outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, s
   return out;
 }
 
+void overlay_canvas::draw_outlines(const outline_union& outlines, rgb_colour colour) {
+  outlines.for_each_run(
+      [&](int y, int x_first, int x_end) { draw_outline(x_first, y, x_end, y + 1, colour); });
+}
+
+void outline_union::add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  if (x1 == x2 || y1 == y2) return;  // encloses no pixel: no outline
+  const outline_runs o = outline_pixels(x1, y1, x2, y2);
+  for (int i = 0; i < o.count; ++i) {
+    const pixel_run& r = o.runs[static_cast<std::size_t>(i)];
+    // Runs lie inside the box: every index below is in range.
+    const auto xf = static_cast<std::size_t>(r.x_first), xl = static_cast<std::size_t>(r.x_last);
+    const auto yf = static_cast<std::size_t>(r.y_first), yl = static_cast<std::size_t>(r.y_last);
+    if (yf == yl) {
+      ++rows_[yf * line + xf];
+      --rows_[yf * line + xl + 1];
+    } else {
+      ++columns_[xf * line + yf];
+      --columns_[xf * line + yl + 1];
+    }
+  }
+}
+
 area_rect row_rect(const area_row& row) {
   const row_numbers n = read_row_numbers(row, 4);
   if (!n.has(4)) throw std::runtime_error(n.reason);
@@ -47,10 +70,19 @@ area_rect row_rect(const area_row& row) {
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
                    overlay_canvas& canvas) {
   if (loading) return;
-  for (const area_row& row : table.rows()) {
-    const area_rect r = row_rect(row);
-    canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, area_colour);
+  outline_union outlines;
+  try {
+    for (const area_row& row : table.rows()) {
+      const area_rect r = row_rect(row);
+      outlines.add(r.x1, r.y1, r.x2, r.y2);
+    }
+  } catch (const std::exception&) {
+    // The outlines before the row that failed are drawn, as they would be
+    // one by one.
+    canvas.draw_outlines(outlines, area_colour);
+    throw;
   }
+  canvas.draw_outlines(outlines, area_colour);
   if (const area_row* selected = table.row(table.selected())) {
     try {
       const area_rect r = row_rect(*selected);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "mapfile/cmp_format.h"
@@ -40,6 +41,54 @@ struct outline_runs {
 };
 outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
 
+// The pixels of many outlines of one colour, gathered at a cost that does not
+// grow with their size: each outline adds its runs to per-row and per-column
+// difference counts, and a pixel lies on an outline where a count is above
+// zero. Drawing them one by one in that colour gives the same pixels.
+// navareo-cli render draws a map's outlines through it as the records are
+// read, whatever their number.
+class outline_union {
+ public:
+  // The outline of the rectangle with these corners, under outline_pixels.
+  void add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+  // fn(y, x_first, x_end) for each run of outline pixels along a row, top
+  // row first, ends excluded.
+  template <class F>
+  void for_each_run(F&& fn) const;
+
+ private:
+  static constexpr std::size_t line = grid_size + 1;
+  // rows_[y * line + x]: horizontal runs starting at x less those ending
+  // before x; columns_ the same for vertical runs, per column.
+  std::vector<std::int32_t> rows_ = std::vector<std::int32_t>(line * grid_size, 0);
+  std::vector<std::int32_t> columns_ = std::vector<std::int32_t>(line * grid_size, 0);
+};
+
+template <class F>
+void outline_union::for_each_run(F&& fn) const {
+  // Running sums down each column, kept across the rows.
+  std::vector<std::int32_t> down(grid_size, 0);
+  std::vector<bool> on(grid_size);
+  for (int y = 0; y < grid_size; ++y) {
+    std::int32_t across = 0;
+    for (int x = 0; x < grid_size; ++x) {
+      across += rows_[static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x)];
+      down[static_cast<std::size_t>(x)] +=
+          columns_[static_cast<std::size_t>(x) * line + static_cast<std::size_t>(y)];
+      on[static_cast<std::size_t>(x)] = across > 0 || down[static_cast<std::size_t>(x)] > 0;
+    }
+    for (int x = 0; x < grid_size;) {
+      if (!on[static_cast<std::size_t>(x)]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < grid_size && on[static_cast<std::size_t>(x)]) ++x;
+      fn(y, start, x);
+    }
+  }
+}
+
 // Where the overlay paints. draw_outline draws the outline of the rectangle
 // with those corners under the rule of outline_pixels; nothing is filled.
 class overlay_canvas {
@@ -47,6 +96,9 @@ class overlay_canvas {
   virtual ~overlay_canvas() = default;
   virtual void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                             rgb_colour colour) = 0;
+  // Draws the pixels of all those outlines in colour; by default each run
+  // as the outline of a rectangle one pixel high, which is exactly the run.
+  virtual void draw_outlines(const outline_union& outlines, rgb_colour colour);
 };
 
 // The rectangle of a table row: left, top, width and height read from its
@@ -61,9 +113,10 @@ struct area_rect {
 area_rect row_rect(const area_row& row);
 
 // The overlay's paint pass. Nothing while loading. Otherwise every row from the
-// first in area_colour; a row whose rectangle cannot be read ends the pass with
-// that failure (the outlines drawn so far stay, the selection is not drawn).
-// Then the selected row again in selection_colour, its failures ignored.
+// first in area_colour (gathered in an outline_union and drawn at once, so a
+// pass costs little more per row than reading its numbers); a row whose rectangle cannot be read ends the
+// pass with that failure (the outlines drawn so far stay, the selection is not drawn). Then the selected row
+// again in selection_colour, its failures ignored.
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
                    overlay_canvas& canvas);
 

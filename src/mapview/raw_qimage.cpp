@@ -167,22 +167,28 @@ void qpainter_canvas::draw_outline(std::int64_t x1, std::int64_t y1, std::int64_
   }
 }
 
-QImage render_map_box(const QImage& picture, const QColor& background,
-                      const std::function<void(overlay_canvas&)>& paint) {
+void qpainter_canvas::draw_outlines(const outline_union& outlines, rgb_colour colour) {
+  const QColor c = to_qcolor(colour);
+  outlines.for_each_run(
+      [&](int y, int x_first, int x_end) { painter_.fillRect(QRect(x_first, y, x_end - x_first, 1), c); });
+}
+
+QImage map_box_picture(const QImage& picture, const QColor& background) {
   QImage box(grid_size, grid_size, QImage::Format_RGB32);
   box.fill(background);
   QPainter painter(&box);
   painter.drawImage(0, 0, picture);
-  qpainter_canvas canvas(painter);
-  paint(canvas);
   return box;
 }
 
 QImage render_map_box(const QImage& picture, const area_table& table, rgb_colour area_colour,
                       rgb_colour selection_colour, const QColor& background) {
-  return render_map_box(picture, background, [&](overlay_canvas& canvas) {
-    paint_overlay(table, false, area_colour, selection_colour, canvas);
-  });
+  QImage box = map_box_picture(picture, background);
+  QPainter painter(&box);
+  qpainter_canvas canvas(painter);
+  paint_overlay(table, false, area_colour, selection_colour, canvas);
+  painter.end();
+  return box;
 }
 
 }  // namespace navareo

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
-#include <functional>
 #include <string>
 
 #include "areas/area_table.h"
@@ -47,6 +46,7 @@ class qpainter_canvas : public overlay_canvas {
   explicit qpainter_canvas(QPainter& painter) : painter_(painter) {}
   void draw_outline(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                     rgb_colour colour) override;
+  void draw_outlines(const outline_union& outlines, rgb_colour colour) override;
 
  private:
   QPainter& painter_;
@@ -57,9 +57,8 @@ class qpainter_canvas : public overlay_canvas {
 // Throws the overlay's failures.
 QImage render_map_box(const QImage& picture, const area_table& table, rgb_colour area_colour,
                       rgb_colour selection_colour, const QColor& background);
-// The same with the outlines that paint draws, for areas that come from
-// somewhere other than a table (a map file read in pieces).
-QImage render_map_box(const QImage& picture, const QColor& background,
-                      const std::function<void(overlay_canvas&)>& paint);
+// The map box before the overlay: background and picture. navareo-cli render
+// draws a map file's outlines over it as it reads them.
+QImage map_box_picture(const QImage& picture, const QColor& background);
 
 }  // namespace navareo
