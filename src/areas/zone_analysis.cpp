@@ -244,11 +244,16 @@ const char* check_name(check_kind kind) {
 const char* severity_name(severity level) { return level == severity::error ? "error" : "warning"; }
 
 bool name_fits_code_page(std::string_view name) {
-  for (const char c : name) {
-    const char32_t cp = cp1250_code_point(static_cast<unsigned char>(c));
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) return false;
-  }
-  return true;
+  // Looked up per byte: every record of a map goes through here.
+  static const std::array<bool, 256> shown = [] {
+    std::array<bool, 256> out{};
+    for (std::size_t b = 0; b < out.size(); ++b) {
+      const char32_t cp = cp1250_code_point(static_cast<unsigned char>(b));
+      out[b] = !(cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F));
+    }
+    return out;
+  }();
+  return std::all_of(name.begin(), name.end(), [](char c) { return shown[static_cast<unsigned char>(c)]; });
 }
 
 bool has_control_character(std::string_view name) {
@@ -298,28 +303,33 @@ struct fxt_use {
   std::string first_name;
   std::vector<std::string> shown;  // the first few distinct names, in order of first use
   row_list members;
-  // Hashes of the names, gathered once a second name turns up; kept free of
-  // repeats often enough that they take at most twice the distinct names.
-  std::vector<std::uint64_t> names;
-  std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are sorted and distinct
+  // Hashes of the names, gathered once a second name turns up: appended as
+  // they come (an insert into a set per fxt number would miss the cache on
+  // every record) and sorted free of repeats when they reach twice what the
+  // last sort left, so that they take at most 16 bytes a distinct name.
+  // Sorted in place when the count is asked for.
+  mutable std::vector<std::uint64_t> names;
+  mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are sorted and distinct
 
   static constexpr std::size_t names_shown = 5;
 
   bool conflict() const { return !names.empty(); }
   void add(int row, std::string_view name, std::size_t listed) {
     members.add(row, listed);
-    if (names.empty() && name == first_name) return;
-    const std::hash<std::string_view> hash;
-    if (names.empty()) names.push_back(hash(first_name));
-    names.push_back(hash(name));
+    if (names.empty()) {
+      if (name == first_name) return;
+      names.push_back(std::hash<std::string_view>()(first_name));
+    }
+    names.push_back(std::hash<std::string_view>()(name));
     if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
       shown.emplace_back(name);
-    if (names.size() > 2 * distinct_upto + 1024) squeeze();
+    if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
   }
-  void squeeze() {
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    distinct_upto = names.size();
+  std::size_t distinct() const { return distinct_upto = squeeze(names); }
+  static std::size_t squeeze(std::vector<std::uint64_t>& hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes.size();
   }
 };
 
@@ -414,9 +424,7 @@ std::vector<finding> zone_checker::findings(const coverage& cover) const {
   std::sort(conflicts.begin(), conflicts.end(),
             [](const fxt_use* a, const fxt_use* b) { return a->fxt < b->fxt; });
   for (const fxt_use* u : conflicts) {
-    fxt_use distinct = *u;
-    distinct.squeeze();
-    const std::size_t count = distinct.names.size();
+    const std::size_t count = u->distinct();
     std::string message = "fxt " + std::to_string(u->fxt) + " has " + std::to_string(count) + " names:";
     for (std::size_t k = 0; k < u->shown.size(); ++k)
       message += (k == 0 ? " \"" : ", \"") + quotable(utf8_from_cp1250(u->shown[k])) + "\"";

@@ -17,10 +17,16 @@ check_result check_map(nav_reader& map) {
   coverage_builder cover(false);
   zone_checker checker(check_rows_listed);
   check_result result;
-  map.for_each_record([&](std::size_t k, const nav_record& r) {
-    const zone_area area{static_cast<int>(k), r.left, r.top, r.width, r.height, r.fxt, r.name};
-    checker.add(area, cover.add(area));
-    result.areas = k + 1;
+  zone_area area;  // reused: its name keeps its buffer from record to record
+  map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
+    for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
+      const std::uint8_t* r = piece.data() + i * record_size;
+      const auto name = std::span(r + 5, name_size);
+      area = zone_area{static_cast<int>(first + i), r[0], r[1], r[2], r[3], r[4], std::move(area.name)};
+      area.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
+      checker.add(area, cover.add(area));
+    }
+    result.areas = first + piece.size() / record_size;
   });
   result.uncovered = cover.cover().uncovered;
   result.findings = checker.findings(cover.cover());

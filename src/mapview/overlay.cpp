@@ -43,6 +43,7 @@ void overlay_canvas::draw_outlines(const outline_union& outlines, rgb_colour col
 }
 
 void outline_union::add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  ++added_;
   if (x1 == x2 || y1 == y2) return;  // encloses no pixel: no outline
   const outline_runs o = outline_pixels(x1, y1, x2, y2);
   for (int i = 0; i < o.count; ++i) {

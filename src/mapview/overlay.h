@@ -51,6 +51,8 @@ class outline_union {
  public:
   // The outline of the rectangle with these corners, under outline_pixels.
   void add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+  // How many outlines were added, those without pixels included.
+  std::size_t size() const { return added_; }
   // fn(y, x_first, x_end) for each run of outline pixels along a row, top
   // row first, ends excluded.
   template <class F>
@@ -62,6 +64,7 @@ class outline_union {
   // before x; columns_ the same for vertical runs, per column.
   std::vector<std::int32_t> rows_ = std::vector<std::int32_t>(line * grid_size, 0);
   std::vector<std::int32_t> columns_ = std::vector<std::int32_t>(line * grid_size, 0);
+  std::size_t added_ = 0;
 };
 
 template <class F>

@@ -211,6 +211,30 @@ TEST(edit_history, a_step_keeps_only_the_rows_it_changed) {
   EXPECT_LE(f.editor.history().stored_rows(), 400u);
 }
 
+// Opening a map replaces every row: that is where the history starts, not a
+// step of it, and it keeps no copy of the rows.
+TEST(edit_history, a_fresh_start_records_nothing_and_forgets_the_steps_before) {
+  editor_fixture f;
+  fill(f);
+  f.table.select(1);
+  f.editor.Glyxbtn1Click();  // a step to forget
+  ASSERT_TRUE(f.editor.history().can_undo());
+  {
+    edit_history::fresh_start fresh(f.editor.history());
+    f.table.clear();
+    f.table.append_rows(std::vector<area_row>(1000, area_row{"area", {"1", "2", "3", "4", "5"}}));
+  }
+  EXPECT_FALSE(f.editor.history().can_undo());
+  EXPECT_TRUE(f.editor.history().at_saved_state());
+  EXPECT_EQ(f.editor.history().stored_rows(), 0u);
+  // Recording goes on as before afterwards.
+  f.table.select(3);
+  f.editor.Glyxbtn1Click();
+  EXPECT_EQ(f.editor.history().stored_rows(), 1u);
+  ASSERT_TRUE(f.editor.history().undo());
+  EXPECT_EQ(f.table.count(), 1000);
+}
+
 TEST(edit_history, two_hundred_random_commands_undone_save_the_loaded_file) {
   testing::temp_dir dir;
   // The save rewrites what follows the navigation data: a map without a

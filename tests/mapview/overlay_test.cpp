@@ -27,6 +27,12 @@ class pixel_grid : public overlay_canvas {
         for (auto x = r.x_first; x <= r.x_last; ++x) pixels[static_cast<std::size_t>(y * 256 + x)] = c;
     }
   }
+  // Outlines drawn at once count one each, as if drawn one by one.
+  void draw_outlines(const outline_union& all, rgb_colour c) override {
+    const int before = outlines;
+    overlay_canvas::draw_outlines(all, c);
+    outlines = before + static_cast<int>(all.size());
+  }
   rgb_colour at(int x, int y) const { return pixels[static_cast<std::size_t>(y * 256 + x)]; }
   int drawn() const {
     int n = 0;
@@ -34,6 +40,25 @@ class pixel_grid : public overlay_canvas {
     return n;
   }
 };
+
+// Outlines gathered in a union and drawn at once give the pixels that
+// drawing them one by one in one colour gives, whatever their corners.
+TEST(outline_union, draws_the_pixels_of_its_outlines_one_by_one) {
+  const std::vector<std::array<std::int64_t, 4>> corners = {
+      {10, 20, 40, 25}, {40, 25, 10, 20},   {0, 0, 256, 256},      {255, 255, 256, 256},
+      {5, 5, 5, 9},     {3, 3, 4, 4},       {-50, -50, 300, 300},  {200, 7, 400, 8},
+      {7, 200, 8, 400}, {12, 30, 13, 200},  {-5, 40, 3, 41},       {1, 1, 3, 3},
+      {300, 0, 400, 9}, {0, 100, 256, 101}, {2147483647, 0, 0, 1}, {0, 0, 1, 1}};
+  pixel_grid one_by_one, at_once;
+  outline_union all;
+  for (const auto& c : corners) {
+    one_by_one.draw_outline(c[0], c[1], c[2], c[3], 7);
+    all.add(c[0], c[1], c[2], c[3]);
+  }
+  at_once.draw_outlines(all, 7);
+  EXPECT_EQ(at_once.pixels, one_by_one.pixels);
+  EXPECT_GT(one_by_one.drawn(), 1000);
+}
 
 area_row row(std::string name, std::vector<std::string> values) {
   return area_row{std::move(name), std::move(values)};
