@@ -22,7 +22,12 @@ check_result check_map(nav_reader& map) {
     for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
       const std::uint8_t* r = piece.data() + i * record_size;
       const auto name = std::span(r + 5, name_size);
-      area = zone_area{static_cast<int>(first + i), r[0], r[1], r[2], r[3], r[4], std::move(area.name)};
+      area.row = static_cast<int>(first + i);
+      area.left = r[0];
+      area.top = r[1];
+      area.width = r[2];
+      area.height = r[3];
+      area.fxt = r[4];
       area.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
       checker.add(area, cover.add(area));
     }
