@@ -69,7 +69,15 @@ std::optional<unsigned char> cp1250_byte(char32_t code_point) {
 }
 
 void append_utf8_from_cp1250(std::string& out, std::string_view bytes) {
-  for (char b : bytes) append_utf8(out, cp1250_code_point(static_cast<unsigned char>(b)));
+  // Runs of ASCII, most of any name, are the same bytes in UTF-8.
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.substr(i, ascii - i));
+    if (ascii == bytes.size()) break;
+    append_utf8(out, cp1250_code_point(static_cast<unsigned char>(bytes[ascii])));
+    i = ascii + 1;
+  }
 }
 
 std::string utf8_from_cp1250(std::string_view bytes) {

@@ -16,8 +16,8 @@ namespace {
 // Appends a field, quoted when it holds a comma, a quote or a line break.
 // Those characters are ASCII, so the check works on the 8-bit bytes too.
 void append_csv_field(std::string& out, std::string_view text, bool from_cp1250) {
-  bool quote = false;
-  for (char c : text) quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  const bool quote = std::any_of(text.begin(), text.end(),
+                                 [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
   if (!quote) {
     if (from_cp1250)
       append_utf8_from_cp1250(out, text);
@@ -118,17 +118,19 @@ void write_zones_json(std::size_t count, const zone_source& zone, const chunk_si
   sink(out);
 }
 
-zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits) {
+zone_texts zone_texts_of(std::span<const std::uint8_t> record) {
+  // The decimal texts of every byte value, made once.
+  static const std::array<std::string, 256> decimal = [] {
+    std::array<std::string, 256> out;
+    for (std::size_t v = 0; v < out.size(); ++v) out[v] = std::to_string(v);
+    return out;
+  }();
   const auto name = record.subspan(5, name_size);
   const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
   zone_texts z{std::string_view(reinterpret_cast<const char*>(name.data()),
                                 static_cast<std::size_t>(end - name.begin())),
                {}};
-  for (std::size_t i = 0; i < 5; ++i) {
-    auto& buf = digits[i];
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), record[i]);
-    z.numbers[i] = std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
-  }
+  for (std::size_t i = 0; i < 5; ++i) z.numbers[i] = decimal[record[i]];
   return z;
 }
 
@@ -147,10 +149,7 @@ zone_source table_source(const area_table& table) {
 // Reads the records straight from the navigation data; the texts live in
 // buffers that the next call reuses.
 zone_source record_source(std::span<const std::uint8_t> nav_data) {
-  auto digits = std::make_shared<record_digits>();
-  return [nav_data, digits](std::size_t k) {
-    return zone_texts_of(nav_data.subspan(k * record_size, record_size), *digits);
-  };
+  return [nav_data](std::size_t k) { return zone_texts_of(nav_data.subspan(k * record_size, record_size)); };
 }
 
 }  // namespace

@@ -23,10 +23,9 @@ struct zone_texts {
 };
 using zone_source = std::function<zone_texts(std::size_t index)>;
 
-// The texts of one 35-byte record; the numbers are written into digits, which
-// must outlive the result.
-using record_digits = std::array<std::array<char, 4>, 5>;
-zone_texts zone_texts_of(std::span<const std::uint8_t> record, record_digits& digits);
+// The texts of one 35-byte record; the name points into the record, the
+// numbers into texts that last as long as the program.
+zone_texts zone_texts_of(std::span<const std::uint8_t> record);
 
 // The first line of the CSV form: the column names, without a line end.
 std::string zones_csv_header();

@@ -97,13 +97,12 @@ int print_zones(const std::string& path, bool json) {
   const std::size_t count = map.check_records();
   std::span<const std::uint8_t> piece;
   std::size_t first_in_piece = count;  // nothing read yet
-  record_digits digits{};
   const zone_source zone = [&](std::size_t k) {
     if (k < first_in_piece || k >= first_in_piece + nav_reader::records_per_piece) {
       first_in_piece = k;
       piece = map.piece_at(k);
     }
-    return zone_texts_of(piece.subspan((k - first_in_piece) * record_size, record_size), digits);
+    return zone_texts_of(piece.subspan((k - first_in_piece) * record_size, record_size));
   };
   stdout_sink out;
   if (json)
