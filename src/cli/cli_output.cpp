@@ -34,6 +34,36 @@ void append_csv_field(std::string& out, std::string_view text, bool from_cp1250)
   out += '"';
 }
 
+// The line of an area whose texts need neither quotes nor conversion (plain
+// ASCII, as most are), put together on the stack and appended at once; false,
+// with nothing appended, for any other area.
+bool append_plain_line(std::string& out, const zone_texts& z) {
+  static const std::array<bool, 256> plain = [] {
+    std::array<bool, 256> out{};
+    for (std::size_t c = 0; c < 0x80; ++c) out[c] = c != ',' && c != '"' && c != '\r' && c != '\n';
+    return out;
+  }();
+  char line[160];
+  std::size_t n = 0;
+  const auto put = [&](std::string_view text) {
+    if (n + text.size() + 3 > sizeof line) return false;
+    for (const char c : text) {
+      if (!plain[static_cast<unsigned char>(c)]) return false;
+      line[n++] = c;
+    }
+    return true;
+  };
+  if (!put(z.name)) return false;
+  for (const auto number : z.numbers) {
+    line[n++] = ',';
+    if (!put(number)) return false;
+  }
+  line[n++] = '\r';
+  line[n++] = '\n';
+  out.append(line, n);
+  return true;
+}
+
 }  // namespace
 
 std::string zones_csv_header() {
@@ -60,12 +90,14 @@ void write_zones_csv(std::size_t count, const zone_source& zone, const chunk_sin
   out.reserve(chunk_size + 1024);
   for (std::size_t k = 0; k < count; ++k) {
     const zone_texts z = zone(k);
-    append_csv_field(out, z.name, true);
-    for (const auto number : z.numbers) {
-      out += ',';
-      append_csv_field(out, number, false);
+    if (!append_plain_line(out, z)) {
+      append_csv_field(out, z.name, true);
+      for (const auto number : z.numbers) {
+        out += ',';
+        append_csv_field(out, number, false);
+      }
+      out += "\r\n";
     }
-    out += "\r\n";
     if (out.size() >= chunk_size) {
       sink(out);
       out.clear();
