@@ -134,7 +134,7 @@ TEST(zones_readers, faults_name_their_line) {
       {false, head + "A,1,-1,3,4,5\r\n", 2, "top -1 is outside 0 to 255"},
       {false, head + std::string("A\0B,1,2,3,4,5\r\n", 15), 2, "a name holds a NUL character"},
       {false, head + std::string("A,1,2,3,4\0,5\r\n", 15), 2, "height holds a NUL character"},
-      {false, head + "\xC0\xAF,1,2,3,4,5\r\n", 2, "the name \"\xC0\xAF\" cannot be written in Windows-1250"},
+      {false, head + "\xC0\xAF,1,2,3,4,5\r\n", 2, "line 2 is not UTF-8; save the file as UTF-8"},
       {true,
        "[\n{\"name\": \"A\\u0000B\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 2,
        "a name holds a NUL character"},
