@@ -711,7 +711,7 @@ void read_zones_file(const std::string& path, bool json, byte_buffer& nav_data) 
   }
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
-  constexpr std::size_t kept_while_checking = std::size_t{1} << 20;
+  constexpr std::size_t kept_while_checking = std::size_t{1} << 17;
   const auto pass = [&](bool keep_all) {
     std::int64_t offset = 0;
     std::size_t count = 0;
