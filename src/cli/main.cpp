@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "render") {
     std::cout.flush();
-    return exec_render(rest);
+    return exec_render(rest, executable_path());
   }
   if (command == "replace") return run_replace(rest);
 
