@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,6 +48,13 @@ std::variant<command_args, std::string> parse_command_line(const std::vector<std
 
 // Prints "navareo-cli: <message>" and a hint on standard error; returns 2.
 int usage_error(const std::string& message);
+
+// Writes text to standard output and flushes it: exit_done, or exit_failed
+// with "Stream write error" on standard error when the output cannot be
+// written (a full disk, a closed descriptor).
+int print_text(std::string_view text);
+// The same check for what has been written to std::cout so far.
+int flush_output();
 
 // Runs parse_command_line and handles --help (usage on standard output, 0)
 // and usage errors (2). Returns the arguments, or the exit status to end with.

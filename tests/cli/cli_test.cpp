@@ -61,6 +61,24 @@ TEST(navareo_cli, report_of_a_huge_sparse_file_reads_only_its_header) {
       << r.out;
 }
 
+// Output that cannot be written is a failure, never a silent success: a full
+// disk and a closed standard output alike.
+TEST(navareo_cli, output_that_cannot_be_written_fails) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "A"}};
+  const auto path = dir.write("m.cmp", m.build());
+  for (const std::string& command : {"report '" + path + "'", std::string("--help"), std::string("--version"),
+                                     std::string("zones --help")}) {
+    for (const char* output : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(command + " " + output);
+      const auto r = run_cli(command + " " + output, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "navareo-cli: Stream write error\n");
+    }
+  }
+}
+
 TEST(navareo_cli, zones_as_csv_and_json) {
   temp_dir dir;
   map_builder m;
