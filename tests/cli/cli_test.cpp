@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "map_builder.h"
@@ -77,6 +78,23 @@ TEST(navareo_cli, output_that_cannot_be_written_fails) {
       EXPECT_EQ(r.err, "navareo-cli: Stream write error\n");
     }
   }
+}
+
+// A thumbnailer runs without a session: render writes its names and says
+// nothing about the runtime folder it does not use.
+TEST(navareo_cli, render_with_names_is_quiet_without_a_runtime_folder) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 30, 40, 5, "Park"}};
+  const auto path = dir.write("m.cmp", m.build());
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const auto r = run_cli("render --names -o '" + dir.file("m.png") + "' '" + path + "'", dir);
+  if (runtime) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(navareo_cli, zones_as_csv_and_json) {
