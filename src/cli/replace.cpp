@@ -60,6 +60,9 @@ std::string_view whole_characters(std::string_view utf8) {
 std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
   if (utf8.find('\0') != std::string_view::npos) throw zones_error(line, "a name holds a NUL character");
   if (cut) utf8 = whole_characters(utf8);
+  if (!cut && utf8.size() <= longest_name &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(utf8);  // ASCII is the same in the code page
   std::optional<std::string> name = cp1250_from_utf8(utf8);
   if (!name)
     throw zones_error(line, "the name \"" + shown_value(utf8) + "\" cannot be written in Windows-1250");
@@ -106,6 +109,16 @@ class csv_zones_parser {
   void feed(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
+      // A whole line at hand, after the header: most lines are read at once.
+      if (state_ == state::field_start && !started_ && header_seen_ && need_ == 0) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end != std::string_view::npos && simple_line(bytes.substr(at, end - at))) {
+          at = end + 1;
+          ++line_;
+          record_line_ = line_;
+          continue;
+        }
+      }
       // Most bytes are plain ASCII inside a field: those are taken as a run.
       if ((state_ == state::plain || state_ == state::quoted) && need_ == 0) {
         const bool quoted = state_ == state::quoted;
@@ -208,6 +221,28 @@ class csv_zones_parser {
     if (separator_ != 0) return c == separator_;
     if (c != ',' && c != '\t') return false;
     separator_ = c;
+    return true;
+  }
+
+  // Reads a line of plain ASCII without quotes (LF or CRLF gone) straight from
+  // the piece. Anything else, and any fault, is left to the byte-by-byte
+  // reading (false), which says what is wrong.
+  bool simple_line(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) return true;  // a blank line
+    std::array<std::string_view, 6> fields;
+    std::size_t count = 0, start = 0;
+    for (std::size_t k = 0; k <= line.size(); ++k) {
+      const char c = k < line.size() ? line[k] : separator_;
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\r') return false;
+      if (c != separator_) continue;
+      if (count == fields.size() || k - start > longest_field) return false;
+      fields[count++] = line.substr(start, k - start);
+      start = k + 1;
+    }
+    if (count != fields.size()) return false;
+    if (++zones_ > most_) throw zones_error(line_, too_many_text(most_));
+    sink_(record_of(line_, fields[0], {fields[1], fields[2], fields[3], fields[4], fields[5]}));
     return true;
   }
 
@@ -694,16 +729,18 @@ void read_map_start(const std::string& path, editor_state& state) {
   state.loaded = std::move(loaded);
 }
 
-// Reads the zones file's records into nav_data. A CSV file is read in pieces:
-// while it is being checked only the first zones are kept, so a file with
-// more than a map can hold fails without holding them; a file with many
-// zones is then read a second time to keep them all.
-void read_zones_file(const std::string& path, bool json, byte_buffer& nav_data) {
+// Reads the zones file's records into nav_data, after `room` bytes left for
+// the start of the map. A CSV file is read in pieces: while it is being
+// checked only the first zones are kept, so a file with more than a map can
+// hold fails without holding them; a file with many zones is then read a
+// second time to keep them all.
+void read_zones_file(const std::string& path, bool json, std::size_t room, byte_buffer& nav_data) {
   const auto append = [&nav_data](const nav_record& r) {
     const record_bytes b = encode_record(r);
     nav_data.insert(nav_data.end(), b.begin(), b.end());
   };
   if (json) {
+    nav_data.assign(room, 0);
     const byte_buffer bytes = read_file(path);
     read_json_zones(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), most_areas,
                     append);
@@ -712,10 +749,16 @@ void read_zones_file(const std::string& path, bool json, byte_buffer& nav_data) 
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
   constexpr std::size_t kept_while_checking = std::size_t{1} << 17;
+  // A zone takes at least 12 bytes of CSV ("a,0,0,0,0,0" and a line end):
+  // room for that many is reserved, and only what is filled takes memory.
+  const std::size_t most_in_file = static_cast<std::size_t>(st.st_size) / 12 + 1;
   const auto pass = [&](bool keep_all) {
     std::int64_t offset = 0;
     std::size_t count = 0;
     nav_data.clear();
+    nav_data.reserve(room +
+                     std::min(most_in_file, keep_all ? most_areas : kept_while_checking) * record_size);
+    nav_data.resize(room);
     const byte_reader read = [&](std::span<char> into) {
       const auto n = fd.read_all_at(into.data(), into.size(), offset);
       if (!n) throw std::runtime_error("Stream read error");
@@ -725,7 +768,7 @@ void read_zones_file(const std::string& path, bool json, byte_buffer& nav_data) 
     bool kept = true;
     read_zones_csv(read, most_areas, [&](const nav_record& r) {
       if (!keep_all && ++count > kept_while_checking) {
-        if (kept) byte_buffer().swap(nav_data);
+        if (kept) byte_buffer(room).swap(nav_data);
         kept = false;
         return;
       }
@@ -803,19 +846,23 @@ int run_replace(const std::vector<std::string>& args) {
     editor_state state;
     read_map_start(map_path, state);
 
-    byte_buffer nav_data;
+    // The new file is built in one buffer: the map's start (filled in by the
+    // write), then the records as they are read.
+    const std::size_t room = state.loaded->has_prefix ? static_cast<std::size_t>(state.nav_start) : 0;
+    byte_buffer file;
     try {
-      read_zones_file(zones_path, json, nav_data);
+      read_zones_file(zones_path, json, room, file);
     } catch (const zones_error& e) {
       if (e.line_in_text()) return failure(zones_path + ": " + e.what());
       return failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());
     }
-    state.header.nav_size = static_cast<std::int32_t>(nav_data.size());
+    state.header.nav_size = static_cast<std::int32_t>(file.size() - room);
     // The map is written only if it is still the file that was read: nobody
     // answers a question here, so a change in between is a failure.
     null_ui_services quiet;
-    if (!write_map_file(state, nav_data, quiet, ""))
-      return failure(changed_on_disk_text(map_path) + "; nothing was written");
+    const bool written = room > 0 ? write_map_file_in_place(state, file, quiet, "")
+                                  : write_map_file(state, file, quiet, "");  // refuses the cut
+    if (!written) return failure(changed_on_disk_text(map_path) + "; nothing was written");
   } catch (const std::exception& e) {
     return failure(e.what());
   }
