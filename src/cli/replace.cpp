@@ -473,36 +473,109 @@ class csv_text_decoder {
 
 // ---- JSON ----
 
-// The lexer reads the text through this iterator, one byte at a time, and the
-// iterator notes the last byte handed out: the parser's events carry no
-// position, and a fault found in an event is reported on that byte's line.
-class noting_iterator {
+// The JSON text as the lexer reads it: in pieces, one byte at a time. The
+// parser's events carry no position, so this notes what a message needs as
+// the bytes pass: the line of the last byte handed out, the first byte after
+// an item that is not white space, and the start of the string being read.
+// A string longer than any value of a zone is reported at once (too_long),
+// before the lexer has gathered it.
+class json_source {
+ public:
+  explicit json_source(const byte_reader& read) : read_(read), piece_(std::size_t{1} << 16) {}
+
+  std::function<void(std::string_view start)> too_long;
+
+  bool at_end() {
+    if (at_ < filled_) return false;
+    at_ = 0;
+    filled_ = read_(piece_);
+    return filled_ == 0;
+  }
+
+  // Hands out the next byte (at_end() must have been false).
+  char take() {
+    const char c = piece_[at_++];
+    const auto b = static_cast<unsigned char>(c);
+    line_ = 1 + newlines_;
+    if (c == '\n') ++newlines_;
+    last_ = b;
+    if (watched_ == pending && !white(b)) watched_ = b;
+    follow_strings(c);
+    return c;
+  }
+
+  std::int64_t line() const { return line_ > 0 ? line_ : 1; }
+  bool last_was_nul() const { return line_ > 0 && last_ == 0; }
+
+  // From now on, notes the first byte that is not white space, beginning
+  // with the last byte handed out or with the next one.
+  void watch(bool from_last) {
+    watched_ = pending;
+    if (from_last && line_ > 0 && !white(last_)) watched_ = last_;
+  }
+  // That byte; -1 when none has come yet.
+  int watched() const { return watched_ == pending ? -1 : watched_; }
+
+ private:
+  static constexpr int pending = -2;
+  static bool white(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+
+  // Outside a string a quote starts one; inside, a backslash escapes the
+  // next byte and a quote ends it. The lexer reads the same way.
+  void follow_strings(char c) {
+    if (!in_string_) {
+      if (c == '"') {
+        in_string_ = true;
+        string_start_.clear();
+        string_bytes_ = 0;
+      }
+      return;
+    }
+    if (escaped_) {
+      escaped_ = false;
+    } else if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      in_string_ = false;
+      return;
+    }
+    if (string_start_.size() < 4 * 40) string_start_ += c;
+    if (++string_bytes_ > longest_field && too_long) too_long(string_start_);
+  }
+
+  const byte_reader& read_;
+  std::vector<char> piece_;
+  std::size_t at_ = 0, filled_ = 0;
+  std::int64_t newlines_ = 0;
+  std::int64_t line_ = 0;  // of the last byte handed out; 0 before the first
+  unsigned char last_ = 0;
+  int watched_ = pending;
+  bool in_string_ = false, escaped_ = false;
+  std::string string_start_;
+  std::size_t string_bytes_ = 0;
+};
+
+// The lexer reads the text through this iterator; every copy reads the one
+// source, and an iterator equals the end one when the text has ended.
+class source_iterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
-  using reference = const char&;
+  using reference = char;
 
-  noting_iterator(const char* at, const char** last_read) : at_(at), last_read_(last_read) {}
-  reference operator*() const {
-    *last_read_ = at_;
-    return *at_;
+  explicit source_iterator(json_source* source) : source_(source) {}
+  char operator*() const { return source_->take(); }
+  source_iterator& operator++() { return *this; }  // take() has moved on
+  source_iterator operator++(int) { return *this; }
+  friend bool operator==(const source_iterator& a, const source_iterator& b) {
+    return a.ended() == b.ended();
   }
-  noting_iterator& operator++() {
-    ++at_;
-    return *this;
-  }
-  noting_iterator operator++(int) {
-    noting_iterator before = *this;
-    ++at_;
-    return before;
-  }
-  friend bool operator==(const noting_iterator& a, const noting_iterator& b) { return a.at_ == b.at_; }
 
  private:
-  const char* at_;
-  const char** last_read_;
+  bool ended() const { return !source_ || source_->at_end(); }
+  json_source* source_;
 };
 
 // How nlohmann-json's lexer words a fault inside a string, and how we do. A
@@ -523,21 +596,9 @@ class zones_handler {
  public:
   using json = nlohmann::json;
 
-  zones_handler(std::string_view text, std::size_t most, const zone_sink& sink)
-      : text_(text), last_read_(text.data()), most_(most), sink_(sink) {}
-  const char** last_read() { return &last_read_; }
-  // The line (counted from 1) of the byte at offset. Every zone asks for the
-  // line it starts on, in reading order, so the count goes on from the last
-  // offset asked about: one pass over the text in all.
-  int line_at(std::size_t offset) {
-    offset = std::min(offset, text_.size());
-    if (offset < counted_to_) {
-      counted_to_ = 0;
-      lines_before_ = 0;
-    }
-    lines_before_ += std::count(text_.begin() + counted_to_, text_.begin() + offset, '\n');
-    counted_to_ = offset;
-    return 1 + static_cast<int>(lines_before_);
+  zones_handler(json_source& source, std::size_t most, const zone_sink& sink)
+      : source_(source), most_(most), sink_(sink) {
+    source_.too_long = [this](std::string_view start) { long_string(start); };
   }
 
   bool null() { return value(nullptr, false); }
@@ -554,7 +615,7 @@ class zones_handler {
     if (at_ != place::in_array) return value(nullptr, false);
     at_ = place::in_zone;
     after_item_ = false;
-    zone_start_ = offset(last_read_);
+    zone_line_ = source_.line();
     values_ = {};
     return true;
   }
@@ -567,19 +628,19 @@ class zones_handler {
     if (values_[k]) fail_here("the key \"" + key + "\" appears twice");
     key_ = k;
     at_ = place::after_key;
-    resume_ = offset(last_read_) + 1;
+    source_.watch(false);
     return true;
   }
 
   bool end_object() {
-    const int line = line_at(zone_start_);
+    const std::int64_t line = zone_line_;
     for (std::size_t k = 0; k < column_names.size(); ++k)
       if (!values_[k]) throw zones_error(line, "the zone has no \"" + std::string(column_names[k]) + "\"");
     if (++zones_ > most_) throw zones_error(line, too_many_text(most_));
     sink_(record_of(line, *values_[0], {*values_[1], *values_[2], *values_[3], *values_[4], *values_[5]}));
     at_ = place::in_array;
     after_item_ = true;
-    resume_ = offset(last_read_) + 1;
+    source_.watch(false);
     return true;
   }
 
@@ -597,8 +658,8 @@ class zones_handler {
 
   bool parse_error(std::size_t position, const std::string& last_token, const json::exception& e) {
     // position counts the bytes read, the faulty one last.
-    const int line = line_at(position > 0 ? position - 1 : 0);
-    throw zones_error(line, parse_fault(last_token, e));
+    (void)position;  // the fault is the last byte read
+    throw zones_error(source_.line(), parse_fault(last_token, e));
   }
 
  private:
@@ -607,9 +668,7 @@ class zones_handler {
   bool number(const std::string& text) { return value(&text, true); }
 
   // A fault at the byte the lexer read last.
-  [[noreturn]] void fail_here(const std::string& message) {
-    throw zones_error(line_at(offset(last_read_)), message);
-  }
+  [[noreturn]] void fail_here(const std::string& message) { throw zones_error(source_.line(), message); }
 
   // A value where the parser found one: only a zone's values are wanted.
   bool value(const std::string* text, bool is_number) {
@@ -620,7 +679,7 @@ class zones_handler {
     at_ = place::in_zone;
     after_item_ = true;
     // The lexer reads one byte past a number to find its end.
-    resume_ = offset(last_read_) + (is_number ? 0 : 1);
+    source_.watch(is_number);
     return true;
   }
 
@@ -661,25 +720,32 @@ class zones_handler {
   }
 
   // The first byte after the last item that is not white space; -1 at the end.
-  int next_byte() const {
-    std::size_t at = resume_;
-    while (at < text_.size() &&
-           (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r'))
-      ++at;
-    return at < text_.size() ? static_cast<unsigned char>(text_[at]) : -1;
+  int next_byte() const { return source_.watched(); }
+
+  // A string longer than any value: what it would have been is refused.
+  void long_string(std::string_view start) {
+    switch (at_) {
+      case place::after_key:
+        if (key_ == 0) name_bytes(source_.line(), start, true);
+        fail_here(std::string(column_names[key_]) + " \"" + shown_value(start) +
+                  "\" is too long for a number");
+      case place::in_zone:
+        fail_here("unknown key \"" + shown_value(start) + "\"");
+      case place::start:
+        fail_here("the zones must be an array");
+      case place::in_array:
+        fail_here("each zone must be an object");
+      case place::done:
+        break;
+    }
+    fail_here("text after the end of the array");
   }
 
-  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
-
-  std::string_view text_;
-  const char* last_read_;
+  json_source& source_;
   place at_ = place::start;
   bool after_item_ = false;  // in an array or a zone: an item has been read
-  std::size_t resume_ = 0;   // where the text after the last item starts
-  std::size_t zone_start_ = 0;
+  std::int64_t zone_line_ = 1;
   std::size_t key_ = 0;
-  std::size_t counted_to_ = 0;  // line_at has counted the line ends before this offset
-  std::ptrdiff_t lines_before_ = 0;
   std::array<std::optional<std::string>, column_names.size()> values_;
   std::size_t most_;
   const zone_sink& sink_;
@@ -691,15 +757,24 @@ int failure(const std::string& message) {
   return 1;
 }
 
-void read_json_zones(std::string_view text, std::size_t most, const zone_sink& sink) {
-  zones_handler handler(text, most, sink);
-  nlohmann::json::sax_parse(noting_iterator(text.data(), handler.last_read()),
-                            noting_iterator(text.data() + text.size(), handler.last_read()), &handler);
+void read_json_zones(const byte_reader& read, std::size_t most, const zone_sink& sink) {
+  json_source source(read);
+  zones_handler handler(source, most, sink);
+  nlohmann::json::sax_parse(source_iterator(&source), source_iterator(nullptr), &handler);
   // The lexer takes a NUL byte for the end of the text. One inside a string
-  // or before the end of the array fails the parse, so one found now follows
-  // the array, with whatever comes after it.
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-    throw zones_error(handler.line_at(nul), "text after the end of the array");
+  // or before the end of the array fails the parse, so one that ended it now
+  // follows the array, with whatever comes after it.
+  if (source.last_was_nul()) throw zones_error(source.line(), "text after the end of the array");
+}
+
+// Hands out a text held in memory, as a file would be read.
+byte_reader text_reader(std::string_view& text) {
+  return [&text](std::span<char> into) {
+    const std::size_t n = std::min(into.size(), text.size());
+    std::copy_n(text.begin(), n, into.begin());
+    text.remove_prefix(n);
+    return n;
+  };
 }
 
 // The map as a replace needs it: its header image and nav_start in state, and
@@ -730,7 +805,7 @@ void read_map_start(const std::string& path, editor_state& state) {
 }
 
 // Reads the zones file's records into nav_data, after `room` bytes left for
-// the start of the map. A CSV file is read in pieces: while it is being
+// the start of the map. The file is read in pieces: while it is being
 // checked only the first zones are kept, so a file with more than a map can
 // hold fails without holding them; a file with many zones is then read a
 // second time to keep them all.
@@ -739,18 +814,12 @@ void read_zones_file(const std::string& path, bool json, std::size_t room, byte_
     const record_bytes b = encode_record(r);
     nav_data.insert(nav_data.end(), b.begin(), b.end());
   };
-  if (json) {
-    nav_data.assign(room, 0);
-    const byte_buffer bytes = read_file(path);
-    read_json_zones(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), most_areas,
-                    append);
-    return;
-  }
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
   constexpr std::size_t kept_while_checking = std::size_t{1} << 17;
   // A zone takes at least 12 bytes of CSV ("a,0,0,0,0,0" and a line end):
   // room for that many is reserved, and only what is filled takes memory.
+  // JSON takes more.
   const std::size_t most_in_file = static_cast<std::size_t>(st.st_size) / 12 + 1;
   const auto pass = [&](bool keep_all) {
     std::int64_t offset = 0;
@@ -766,7 +835,7 @@ void read_zones_file(const std::string& path, bool json, std::size_t room, byte_
       return *n;
     };
     bool kept = true;
-    read_zones_csv(read, most_areas, [&](const nav_record& r) {
+    (json ? read_json_zones : read_zones_csv)(read, most_areas, [&](const nav_record& r) {
       if (!keep_all && ++count > kept_while_checking) {
         if (kept) byte_buffer(room).swap(nav_data);
         kept = false;
@@ -816,19 +885,13 @@ void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& 
 
 std::vector<nav_record> zones_from_csv(std::string_view text, std::size_t most) {
   std::vector<nav_record> out;
-  const byte_reader read = [&text](std::span<char> into) {
-    const std::size_t n = std::min(into.size(), text.size());
-    std::copy_n(text.begin(), n, into.begin());
-    text.remove_prefix(n);
-    return n;
-  };
-  read_zones_csv(read, most, [&out](const nav_record& r) { out.push_back(r); });
+  read_zones_csv(text_reader(text), most, [&out](const nav_record& r) { out.push_back(r); });
   return out;
 }
 
 std::vector<nav_record> zones_from_json(std::string_view text, std::size_t most) {
   std::vector<nav_record> out;
-  read_json_zones(text, most, [&out](const nav_record& r) { out.push_back(r); });
+  read_json_zones(text_reader(text), most, [&out](const nav_record& r) { out.push_back(r); });
   return out;
 }
 

@@ -95,6 +95,20 @@ TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
                                                              "\x8A"
                                                              "koda\t//"}}));
   EXPECT_EQ(zones_from_json(" [ ] "), std::vector<nav_record>{});
+  // Many pieces of the text, read one after the other.
+  std::string many = "[";
+  for (int k = 0; k < 3000; ++k)
+    many += std::string(k ? ",\n" : "\n") +
+            R"({"name": "Z", "left": 1, "top": 2, "width": 3, "height": 4, "fxt": 5})";
+  const std::vector<nav_record> zones = zones_from_json(many + "]");
+  EXPECT_EQ(zones.size(), 3000u);
+  EXPECT_EQ(zones.back(), (nav_record{1, 2, 3, 4, 5, "Z"}));
+  try {
+    zones_from_json(many + ",\n5]");
+    ADD_FAILURE() << "accepted";
+  } catch (const zones_error& e) {
+    EXPECT_EQ(e.line(), 3002);
+  }
   EXPECT_EQ(zones_from_json("\xEF\xBB\xBF" + text), zones_from_json(text));  // a byte order mark
 }
 
@@ -199,6 +213,14 @@ TEST(zones_readers, unstorable_values_and_long_texts) {
       {true, "[\n{\"name\": \"" + a30 + "b\"" + zone_tail + "]", 2,
        "the name \"" + a30 + "b\" is longer than 30 bytes in Windows-1250"},
       {true, "[{\"" + std::string(50, 'k') + "\": 1}]", 1, "unknown key \"" + std::string(40, 'k') + "…\""},
+      // Strings far longer than any value: refused when they pass the length
+      // kept, before they have been read to their end.
+      {true, "[{\"name\": \"" + std::string(5000, 'n'), 1,
+       "the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250"},
+      {true, "[{\"name\": \"A\",\n\"top\": \"" + std::string(5000, ' '), 2,
+       "top \"" + std::string(40, ' ') + "…\" is too long for a number"},
+      {true, "[{\"" + std::string(5000, 'k'), 1, "unknown key \"" + std::string(40, 'k') + "…\""},
+      {true, "[\"" + std::string(5000, 'k'), 1, "each zone must be an object"},
       {true, "[{\"name\": \"A\", \"left\": 1e" + std::string(50, '9') + "}]", 1,
        "'1e" + std::string(38, '9') + "…' is not a valid integer value"},
   };
@@ -524,6 +546,7 @@ TEST(replace_command, hostile_zones_files_are_refused_in_little_memory) {
   struct hostile_case {
     std::string before, after;
     std::string message;  // after "navareo-cli: ZONES"
+    bool json = false;
   };
   const std::string head = "name,left,top,width,height,fxt\r\n";
   const std::vector<hostile_case> cases = {
@@ -540,6 +563,9 @@ TEST(replace_command, hostile_zones_files_are_refused_in_little_memory) {
        ":2: the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250"},
       // Saved in Windows-1250 rather than UTF-8.
       {head + "Kav\xE1rna,1,2,3,4,5\r\n", "\n", ": line 2 is not UTF-8; save the file as UTF-8"},
+      {"[\n{\"name\": \"A\", \"left\": ", "1}]", ":2: expected a number or a string", true},
+      {"[\n{\"name\": \"" + std::string(2000, 'n'), "\"}]",
+       ":2: the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -547,7 +573,7 @@ TEST(replace_command, hostile_zones_files_are_refused_in_little_memory) {
     const auto original = varied_map().build();
     const auto map = dir.write("m.cmp", original);
     const std::string zones = sparse_zones_file(dir, c.before, c.after);
-    const measured_run r = run_measured({"replace", map, zones}, dir);
+    const measured_run r = run_measured({"replace", map, zones, c.json ? "--json" : "--"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "navareo-cli: " + zones + c.message + "\n");
     EXPECT_LT(r.max_rss_kib, 256 * 1024);  // the file has 1024 MiB
