@@ -477,13 +477,14 @@ class csv_text_decoder {
 // parser's events carry no position, so this notes what a message needs as
 // the bytes pass: the line of the last byte handed out, the first byte after
 // an item that is not white space, and the start of the string being read.
-// A string longer than any value of a zone is reported at once (too_long),
-// before the lexer has gathered it.
+// A string or number longer than any value of a zone is reported at once
+// (too_long), before the lexer has gathered it.
 class json_source {
  public:
   explicit json_source(const byte_reader& read) : read_(read), piece_(std::size_t{1} << 16) {}
 
-  std::function<void(std::string_view start)> too_long;
+  // start: the first bytes of the token; in_string: a string, not a number.
+  std::function<void(std::string_view start, bool in_string)> too_long;
 
   bool at_end() {
     if (at_ < filled_) return false;
@@ -522,13 +523,19 @@ class json_source {
 
   // Outside a string a quote starts one; inside, a backslash escapes the
   // next byte and a quote ends it. The lexer reads the same way.
+  // A number is the other token the lexer gathers: it is followed the same
+  // way, as a run of the bytes a number can hold.
   void follow_strings(char c) {
     if (!in_string_) {
-      if (c == '"') {
-        in_string_ = true;
+      const bool in_number =
+          (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+      if (!in_number || !in_number_) {
         string_start_.clear();
         string_bytes_ = 0;
       }
+      in_number_ = in_number;
+      in_string_ = c == '"';
+      if (in_number) keep(c, false);
       return;
     }
     if (escaped_) {
@@ -539,8 +546,14 @@ class json_source {
       in_string_ = false;
       return;
     }
-    if (string_start_.size() < 4 * 40) string_start_ += c;
-    if (++string_bytes_ > longest_field && too_long) too_long(string_start_);
+    keep(c, true);
+  }
+
+  void keep(char c, bool in_string) {
+    // Enough for the 40 characters a message shows, and one to tell that
+    // more follow.
+    if (string_start_.size() < 4 * 41) string_start_ += c;
+    if (++string_bytes_ > longest_field && too_long) too_long(string_start_, in_string);
   }
 
   const byte_reader& read_;
@@ -550,7 +563,7 @@ class json_source {
   std::int64_t line_ = 0;  // of the last byte handed out; 0 before the first
   unsigned char last_ = 0;
   int watched_ = pending;
-  bool in_string_ = false, escaped_ = false;
+  bool in_string_ = false, escaped_ = false, in_number_ = false;
   std::string string_start_;
   std::size_t string_bytes_ = 0;
 };
@@ -598,7 +611,7 @@ class zones_handler {
 
   zones_handler(json_source& source, std::size_t most, const zone_sink& sink)
       : source_(source), most_(most), sink_(sink) {
-    source_.too_long = [this](std::string_view start) { long_string(start); };
+    source_.too_long = [this](std::string_view start, bool in_string) { long_token(start, in_string); };
   }
 
   bool null() { return value(nullptr, false); }
@@ -722,14 +735,18 @@ class zones_handler {
   // The first byte after the last item that is not white space; -1 at the end.
   int next_byte() const { return source_.watched(); }
 
-  // A string longer than any value: what it would have been is refused.
-  void long_string(std::string_view start) {
+  // A token longer than any value: what it would have been is refused.
+  void long_token(std::string_view start, bool in_string) {
     switch (at_) {
       case place::after_key:
-        if (key_ == 0) name_bytes(source_.line(), start, true);
+        if (key_ == 0) {
+          if (!in_string) fail_here(value_fault());
+          name_bytes(source_.line(), start, true);
+        }
         fail_here(std::string(column_names[key_]) + " \"" + shown_value(start) +
                   "\" is too long for a number");
       case place::in_zone:
+        if (!in_string) fail_here("expected a string");
         fail_here("unknown key \"" + shown_value(start) + "\"");
       case place::start:
         fail_here("the zones must be an array");

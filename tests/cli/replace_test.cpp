@@ -221,6 +221,9 @@ TEST(zones_readers, unstorable_values_and_long_texts) {
        "top \"" + std::string(40, ' ') + "…\" is too long for a number"},
       {true, "[{\"" + std::string(5000, 'k'), 1, "unknown key \"" + std::string(40, 'k') + "…\""},
       {true, "[\"" + std::string(5000, 'k'), 1, "each zone must be an object"},
+      {true, "[{\"name\": \"A\", \"fxt\": 1" + std::string(5000, '0'), 1,
+       "fxt \"1" + std::string(39, '0') + "…\" is too long for a number"},
+      {true, "[{\"name\": " + std::string(5000, '1'), 1, "a name must be a string"},
       {true, "[{\"name\": \"A\", \"left\": 1e" + std::string(50, '9') + "}]", 1,
        "'1e" + std::string(38, '9') + "…' is not a valid integer value"},
   };
