@@ -834,16 +834,18 @@ void read_zones_file(const std::string& path, bool json, std::size_t room, byte_
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
   constexpr std::size_t kept_while_checking = std::size_t{1} << 17;
-  // A zone takes at least 12 bytes of CSV ("a,0,0,0,0,0" and a line end):
-  // room for that many is reserved, and only what is filled takes memory.
-  // JSON takes more.
+  // A zone takes at least 12 bytes of CSV ("a,0,0,0,0,0" and a line end),
+  // and more of JSON: the first pass makes room for that many, at most those
+  // it keeps, and the second for as many as the first found.
   const std::size_t most_in_file = static_cast<std::size_t>(st.st_size) / 12 + 1;
-  const auto pass = [&](bool keep_all) {
+  // Returns how many zones there were, and whether all were kept.
+  const auto pass = [&](std::optional<std::size_t> expected) {
     std::int64_t offset = 0;
     std::size_t count = 0;
+    const bool keep_all = expected.has_value();
     nav_data.clear();
     nav_data.reserve(room +
-                     std::min(most_in_file, keep_all ? most_areas : kept_while_checking) * record_size);
+                     (keep_all ? *expected : std::min(most_in_file, kept_while_checking)) * record_size);
     nav_data.resize(room);
     const byte_reader read = [&](std::span<char> into) {
       const auto n = fd.read_all_at(into.data(), into.size(), offset);
@@ -853,16 +855,16 @@ void read_zones_file(const std::string& path, bool json, std::size_t room, byte_
     };
     bool kept = true;
     (json ? read_json_zones : read_zones_csv)(read, most_areas, [&](const nav_record& r) {
-      if (!keep_all && ++count > kept_while_checking) {
+      if (++count > kept_while_checking && !keep_all) {
         if (kept) byte_buffer(room).swap(nav_data);
         kept = false;
         return;
       }
       append(r);
     });
-    return kept;
+    return std::pair(count, kept);
   };
-  if (!pass(false)) pass(true);
+  if (const auto [count, kept] = pass(std::nullopt); !kept) pass(count);
 }
 
 }  // namespace
