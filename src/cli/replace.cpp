@@ -75,14 +75,12 @@ std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
 // A number read with parse_int, the one conversion the table and the save
 // use. A value outside 0 to 255 is refused: the save would keep its low 8 bits.
 std::uint8_t number_byte(std::int64_t line, std::size_t column, std::string_view text) {
-  const std::string_view name = column_names[column];
-  if (text.find('\0') != std::string_view::npos)
-    throw zones_error(line, std::string(name) + " holds a NUL character");
   const std::optional<std::int32_t> value = try_parse_int(text);
+  if (value && *value >= 0 && *value <= 255) return static_cast<std::uint8_t>(*value);
+  const std::string name = column_names[column];
+  if (text.find('\0') != std::string_view::npos) throw zones_error(line, name + " holds a NUL character");
   if (!value) throw zones_error(line, invalid_integer_message(shown_value(text)));
-  if (*value < 0 || *value > 255)
-    throw zones_error(line, std::string(name) + " " + shown_value(text) + " is outside 0 to 255");
-  return static_cast<std::uint8_t>(*value);
+  throw zones_error(line, name + " " + shown_value(text) + " is outside 0 to 255");
 }
 
 nav_record record_of(std::int64_t line, std::string_view utf8_name,
@@ -234,8 +232,9 @@ class csv_zones_parser {
     std::size_t count = 0, start = 0;
     for (std::size_t k = 0; k <= line.size(); ++k) {
       const char c = k < line.size() ? line[k] : separator_;
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\r') return false;
-      if (c != separator_) continue;
+      if (!stops_simple_line[static_cast<unsigned char>(c)] || (c != separator_ && (c == ',' || c == '\t')))
+        continue;
+      if (c != separator_) return false;
       if (count == fields.size() || k - start > longest_field) return false;
       fields[count++] = line.substr(start, k - start);
       start = k + 1;
@@ -245,6 +244,15 @@ class csv_zones_parser {
     sink_(record_of(line_, fields[0], {fields[1], fields[2], fields[3], fields[4], fields[5]}));
     return true;
   }
+
+  // The bytes a simple line stops at: either separator, and what only the
+  // byte-by-byte reading takes.
+  static constexpr std::array<bool, 256> stops_simple_line = [] {
+    std::array<bool, 256> stops{};
+    for (std::size_t b = 0x80; b < stops.size(); ++b) stops[b] = true;
+    for (const char c : {',', '\t', '"', '\r'}) stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+  }();
 
   // An ASCII byte that is part of the field whatever comes next.
   static bool field_own(char c, bool quoted) {
