@@ -209,6 +209,22 @@ BENCHMARK(replace_bench)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A zones file of 1 GiB whose first name never ends (a sparse file, so it
+// takes no room): replace must refuse it as soon as the name is too long,
+// not after reading it all.
+void replace_refused_bench(benchmark::State& s) {
+  const std::string& map = map_with_areas(100);
+  const std::string copy = bench_path("replace-refused.cmp");
+  const std::string zones = bench_path("huge-name.csv");
+  std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::string head = "name,left,top,width,height,fxt\n\"";
+  navareo::write_scratch_file(zones,
+                              std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
+  std::filesystem::resize_file(zones, std::uintmax_t{1} << 30);
+  for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones}, 1);
+}
+BENCHMARK(replace_refused_bench)->Name("cli_replace_1gib_name")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

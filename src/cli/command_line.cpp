@@ -86,15 +86,23 @@ int usage_error(const std::string& message) {
   return exit_usage;
 }
 
+int flush_output() {
+  if (std::cout.flush()) return exit_done;
+  std::cerr << "navareo-cli: Stream write error\n";
+  return exit_failed;
+}
+
+int print_text(std::string_view text) {
+  std::cout << text;
+  return flush_output();
+}
+
 std::variant<command_args, int> command_line_or_exit(const std::vector<std::string>& args,
                                                      const command_syntax& syntax) {
   auto parsed = parse_command_line(args, syntax);
   if (const auto* message = std::get_if<std::string>(&parsed)) return usage_error(*message);
   auto& a = std::get<command_args>(parsed);
-  if (a.help) {
-    std::cout << usage_text << std::flush;
-    return exit_done;
-  }
+  if (a.help) return print_text(usage_text);
   return std::move(a);
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,12 @@ int usage_error(const std::string& message);
 // map file that cannot be loaded, the reason it gives) after what standard
 // output holds so far, and gives exit_failed.
 int run_guarded(const std::function<int()>& run);
+// Writes text to standard output and flushes it: exit_done, or exit_failed
+// with "Stream write error" on standard error when the output cannot be
+// written (a full disk, a closed descriptor).
+int print_text(std::string_view text);
+// The same check for what has been written to std::cout so far.
+int flush_output();
 
 // Runs parse_command_line and handles --help (usage on standard output, 0)
 // and usage errors (2). Returns the arguments, or the exit status to end with.

@@ -159,19 +159,13 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage_error("no command given");
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::cout << usage_text;
-    return exit_done;
-  }
-  if (args[0] == "--version") {
-    std::cout << "navareo-cli " NAVAREO_VERSION "\n";
-    return exit_done;
-  }
+  if (args[0] == "--help" || args[0] == "-h") return print_text(usage_text);
+  if (args[0] == "--version") return print_text("navareo-cli " NAVAREO_VERSION "\n");
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "render") {
     std::cout.flush();
-    return exec_render(rest);
+    return exec_render(rest, executable_path());
   }
   if (command == "replace") return run_replace(rest);
 
@@ -181,7 +175,11 @@ int main(int argc, char** argv) {
     int (*run)(const std::string& path, bool flag);
   };
   static const simple_command commands[] = {
-      {"report", nullptr, [](const std::string& path, bool) { return print_report(path); }},
+      {"report", nullptr,
+       [](const std::string& path, bool) {
+         const int status = print_report(path);
+         return flush_output() == exit_done ? status : exit_failed;
+       }},
       {"zones", "--json", print_zones},
       {"check", "--json", print_check},
       {"fxt", "--raw", print_fxt},

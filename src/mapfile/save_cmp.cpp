@@ -109,8 +109,13 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
   return out;
 }
 
-bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
-                    const std::string& backup_dir) {
+namespace {
+
+// The checks and the write of write_map_file; build(kept) makes the new
+// file's bytes from the bytes kept before the navigation data.
+template <typename build_fn>
+bool write_checked_map_file(editor_state& state, ui_services& ui, const std::string& backup_dir,
+                            build_fn build) {
   const std::string& path = state.current_file;
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
@@ -134,7 +139,7 @@ bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data,
     check_cut(path, size, state.nav_start);
     kept = current;
   }
-  const byte_buffer saved = rebuild_map_file(path, kept, state.header, state.nav_start, nav_data);
+  const byte_buffer saved = build(kept);
   replace_options options;
   options.backup_dir = backup_dir;
   options.expected = now;
@@ -144,6 +149,29 @@ bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data,
   after->has_prefix = true;
   state.loaded = std::move(after);
   return true;
+}
+
+}  // namespace
+
+bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
+                    const std::string& backup_dir) {
+  return write_checked_map_file(state, ui, backup_dir, [&](std::span<const std::uint8_t> kept) {
+    return rebuild_map_file(state.current_file, kept, state.header, state.nav_start, nav_data);
+  });
+}
+
+bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
+                             const std::string& backup_dir) {
+  return write_checked_map_file(state, ui, backup_dir, [&](std::span<const std::uint8_t> kept) {
+    const std::int32_t start = state.nav_start;
+    check_cut(state.current_file, kept.size(), start);
+    if (file.size() < static_cast<std::size_t>(start))
+      throw std::logic_error("no room for the bytes before the navigation data");
+    const auto head = encode_header(state.header);
+    std::copy(head.begin(), head.end(), file.begin());
+    std::copy(kept.begin() + header_size, kept.begin() + start, file.begin() + header_size);
+    return std::move(file);
+  });
 }
 
 bool save_navigation_data(editor_state& state, const area_table& table, ui_services& ui) {

@@ -89,6 +89,12 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
                     const std::string& backup_dir);
 
+// The same for navigation data built in place: file holds nav_start bytes of
+// room, then the navigation data. The room is filled with the header and the
+// kept bytes, and file is taken: a large map is never held twice.
+bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
+                             const std::string& backup_dir);
+
 inline std::string changed_beyond_zones_text(const std::string& path) {
   return changed_on_disk_text(path) +
          ", and not only its zones: nothing was saved. Open it again to edit what it holds now";

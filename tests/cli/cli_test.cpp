@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "map_builder.h"
@@ -61,6 +62,41 @@ TEST(navareo_cli, report_of_a_huge_sparse_file_reads_only_its_header) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("trash after end : " + std::to_string(size - 262280 - 35) + " bytes\n"))
       << r.out;
+}
+
+// Output that cannot be written is a failure, never a silent success: a full
+// disk and a closed standard output alike.
+TEST(navareo_cli, output_that_cannot_be_written_fails) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "A"}};
+  const auto path = dir.write("m.cmp", m.build());
+  for (const std::string& command : {"report '" + path + "'", std::string("--help"), std::string("--version"),
+                                     std::string("zones --help")}) {
+    for (const char* output : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(command + " " + output);
+      const auto r = run_cli(command + " " + output, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "navareo-cli: Stream write error\n");
+    }
+  }
+}
+
+// A thumbnailer runs without a session: render writes its names and says
+// nothing about the runtime folder it does not use.
+TEST(navareo_cli, render_with_names_is_quiet_without_a_runtime_folder) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 30, 40, 5, "Park"}};
+  const auto path = dir.write("m.cmp", m.build());
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const auto r = run_cli("render --names -o '" + dir.file("m.png") + "' '" + path + "'", dir);
+  if (runtime) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(navareo_cli, zones_as_csv_and_json) {

@@ -1,8 +1,10 @@
 #include "cli/replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +95,20 @@ TEST(zones_readers, json_with_numbers_as_numbers_or_strings) {
                                                              "\x8A"
                                                              "koda\t//"}}));
   EXPECT_EQ(zones_from_json(" [ ] "), std::vector<nav_record>{});
+  // Many pieces of the text, read one after the other.
+  std::string many = "[";
+  for (int k = 0; k < 3000; ++k)
+    many += std::string(k ? ",\n" : "\n") +
+            R"({"name": "Z", "left": 1, "top": 2, "width": 3, "height": 4, "fxt": 5})";
+  const std::vector<nav_record> zones = zones_from_json(many + "]");
+  EXPECT_EQ(zones.size(), 3000u);
+  EXPECT_EQ(zones.back(), (nav_record{1, 2, 3, 4, 5, "Z"}));
+  try {
+    zones_from_json(many + ",\n5]");
+    ADD_FAILURE() << "accepted";
+  } catch (const zones_error& e) {
+    EXPECT_EQ(e.line(), 3002);
+  }
   EXPECT_EQ(zones_from_json("\xEF\xBB\xBF" + text), zones_from_json(text));  // a byte order mark
 }
 
@@ -134,7 +150,7 @@ TEST(zones_readers, faults_name_their_line) {
       {false, head + "A,1,-1,3,4,5\r\n", 2, "top -1 is outside 0 to 255"},
       {false, head + std::string("A\0B,1,2,3,4,5\r\n", 15), 2, "a name holds a NUL character"},
       {false, head + std::string("A,1,2,3,4\0,5\r\n", 15), 2, "height holds a NUL character"},
-      {false, head + "\xC0\xAF,1,2,3,4,5\r\n", 2, "the name \"\xC0\xAF\" cannot be written in Windows-1250"},
+      {false, head + "\xC0\xAF,1,2,3,4,5\r\n", 2, "line 2 is not UTF-8; save the file as UTF-8"},
       {true,
        "[\n{\"name\": \"A\\u0000B\", \"left\": 1, \"top\": 2, \"width\": 3, \"height\": 4, \"fxt\": 5}]", 2,
        "a name holds a NUL character"},
@@ -149,6 +165,177 @@ TEST(zones_readers, faults_name_their_line) {
     } catch (const zones_error& e) {
       EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// What a record cannot hold is refused with its line, and a message shows at
+// most the first 40 characters of a value.
+TEST(zones_readers, unstorable_values_and_long_texts) {
+  struct fault_case {
+    bool json;
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const std::string head = "name,left,top,width,height,fxt\r\n";
+  const std::string a30(30, 'a');
+  std::string s31;  // 31 characters of two UTF-8 bytes each, one byte each in the map
+  for (int i = 0; i < 31; ++i) s31 += "Š";
+  std::string s40;
+  for (int i = 0; i < 40; ++i) s40 += "Š";
+  const std::string zone_tail = R"(, "left": 1, "top": 2, "width": 3, "height": 4, "fxt": 5})";
+  const std::vector<fault_case> cases = {
+      {false, head + a30 + "b,1,2,3,4,5\r\n", 2,
+       "the name \"" + a30 + "b\" is longer than 30 bytes in Windows-1250"},
+      {false, head + s31 + ",1,2,3,4,5\r\n", 2,
+       "the name \"" + s31 + "\" is longer than 30 bytes in Windows-1250"},
+      {false, head + s40 + "xyz,1,2,3,4,5\r\n", 2,
+       "the name \"" + s40 + "…\" is longer than 30 bytes in Windows-1250"},
+      // Far longer than any value: refused when it passes the length kept,
+      // whatever follows.
+      {false, head + "\"" + std::string(5000, 'n'), 2,
+       "the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250"},
+      {false, head + "A," + std::string(5000, ' ') + "1,2,3,4,5\r\n", 2,
+       "left \"" + std::string(40, ' ') + "…\" is too long for a number"},
+      {false, std::string(5000, 'h'), 1, "the first line must be the header name,left,top,width,height,fxt"},
+      {false, head + "A,1,2,3,4," + std::string(45, '7') + "\r\n", 2,
+       "'" + std::string(40, '7') + "…' is not a valid integer value"},
+      {false, head + "\"a\nb\tc" + std::string(40, 'd') + "\",1,2,3,4,5\r\n", 2,
+       "the name \"a\\nb\\tc" + std::string(35, 'd') + "…\" is longer than 30 bytes in Windows-1250"},
+      {false, head + "日本" + std::string(2000, 'x') + ",1,2,3,4,5\r\n", 2,
+       "the name \"日本" + std::string(38, 'x') + "…\" cannot be written in Windows-1250"},
+      // Text in another code page is named as such, not read as names.
+      {false, head + "A,1,2,3,4,5\r\nCaf\xE9,1,2,3,4,5\r\n", 3,
+       "line 3 is not UTF-8; save the file as UTF-8"},
+      {false, head + "\"two\r\nlines\xE9\",1,2,3,4,5\r\n", 3, "line 3 is not UTF-8; save the file as UTF-8"},
+      {false, head + "A,1,2,3,4,5\xC5", 2, "line 2 is not UTF-8; save the file as UTF-8"},
+      {true, "[\n{\"name\": \"" + a30 + "b\"" + zone_tail + "]", 2,
+       "the name \"" + a30 + "b\" is longer than 30 bytes in Windows-1250"},
+      {true, "[{\"" + std::string(50, 'k') + "\": 1}]", 1, "unknown key \"" + std::string(40, 'k') + "…\""},
+      // Strings far longer than any value: refused when they pass the length
+      // kept, before they have been read to their end.
+      {true, "[{\"name\": \"" + std::string(5000, 'n'), 1,
+       "the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250"},
+      {true, "[{\"name\": \"A\",\n\"top\": \"" + std::string(5000, ' '), 2,
+       "top \"" + std::string(40, ' ') + "…\" is too long for a number"},
+      {true, "[{\"" + std::string(5000, 'k'), 1, "unknown key \"" + std::string(40, 'k') + "…\""},
+      {true, "[\"" + std::string(5000, 'k'), 1, "each zone must be an object"},
+      {true, "[{\"name\": \"A\", \"fxt\": 1" + std::string(5000, '0'), 1,
+       "fxt \"1" + std::string(39, '0') + "…\" is too long for a number"},
+      {true, "[{\"name\": " + std::string(5000, '1'), 1, "a name must be a string"},
+      {true, "[{\"name\": \"A\", \"left\": 1e" + std::string(50, '9') + "}]", 1,
+       "'1e" + std::string(38, '9') + "…' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 200));
+    try {
+      c.json ? zones_from_json(c.text) : zones_from_csv(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zones_error& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(zones_from_csv(head + a30 + ",1,2,3,4,5\r\n").at(0).name, a30);
+  EXPECT_EQ(zones_from_csv(head + s40.substr(0, 60) + ",1,2,3,4,5\r\n").at(0).name, std::string(30, '\x8A'));
+}
+
+// The count of zones is checked as they are read: the first line over the
+// limit is the fault, whatever follows it.
+TEST(zones_readers, the_first_zone_over_the_limit_is_refused) {
+  const std::string zone = R"({"name": "A", "left": 1, "top": 2, "width": 3, "height": 4, "fxt": 5})";
+  const std::string csv = "name,left,top,width,height,fxt\nA,1,2,3,4,5\n\nB,1,2,3,4,5\nC,1,2,3,4,5\nD,x\n";
+  const std::string json = "[\n" + zone + ",\n" + zone + ",\n\n" + zone + ",\n{\"name\": 5}]";
+  for (const bool is_json : {false, true}) {
+    SCOPED_TRACE(is_json);
+    try {
+      is_json ? zones_from_json(json, 2) : zones_from_csv(csv, 2);
+      ADD_FAILURE() << "accepted";
+    } catch (const zones_error& e) {
+      EXPECT_EQ(e.line(), is_json ? 5 : 5);
+      EXPECT_EQ(std::string(e.what()), "more areas than a map can hold (2)");
+    }
+  }
+  EXPECT_EQ(zones_from_csv(csv.substr(0, csv.find("C,")), 2).size(), 2u);
+  EXPECT_EQ(most_areas, 61356675u);
+}
+
+// UTF-16 text with a byte order mark, as spreadsheets save "Unicode text":
+// either byte order, commas or tabs, CRLF line ends.
+std::string utf16(const std::u16string& text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += little_endian ? low : high;
+    out += little_endian ? high : low;
+  }
+  return out;
+}
+
+TEST(zones_readers, csv_in_utf16_and_with_tabs) {
+  const std::vector<nav_record> expected = {{10, 20, 30, 5, 7, "Park, \"Old\""},
+                                            {44, 16, 7, 255, 0,
+                                             "\x8A"
+                                             "koda"},
+                                            {1, 2, 3, 4, 5, "two\r\nlines"}};
+  const std::u16string commas =
+      u"name,left,top,width,height,fxt\r\n\"Park, \"\"Old\"\"\",10,20,30,5,7\r\nŠkoda,44,0x10,7,$FF,0\r\n"
+      u"\"two\r\nlines\",1,2,3,4,5\r\n";
+  const std::u16string tabs =
+      u"name\tleft\ttop\twidth\theight\tfxt\r\n\"Park, "
+      u"\"\"Old\"\"\"\t10\t20\t30\t5\t7\r\nŠkoda\t44\t0x10\t7\t$FF\t0\r\n"
+      u"\"two\r\nlines\"\t1\t2\t3\t4\t5\r\n";
+  // Read in pieces of one byte, as from a file whose reads come short: a byte
+  // order mark, a character or a UTF-16 unit may be split anywhere.
+  const auto byte_by_byte = [](std::string_view text) {
+    std::vector<nav_record> out;
+    read_zones_csv(
+        [&text](std::span<char> into) {
+          if (text.empty() || into.empty()) return std::size_t{0};
+          into[0] = text[0];
+          text.remove_prefix(1);
+          return std::size_t{1};
+        },
+        most_areas, [&out](const nav_record& r) { out.push_back(r); });
+    return out;
+  };
+  for (const bool little_endian : {true, false}) {
+    EXPECT_EQ(zones_from_csv(utf16(commas, little_endian)), expected);
+    EXPECT_EQ(zones_from_csv(utf16(tabs, little_endian)), expected);
+    EXPECT_EQ(byte_by_byte(utf16(tabs, little_endian)), expected);
+  }
+  std::string utf8_tabs;
+  for (const char16_t unit : tabs)
+    utf8_tabs += unit == u'Š' ? std::string("Š") : std::string(1, static_cast<char>(unit));
+  EXPECT_EQ(zones_from_csv(utf8_tabs), expected);
+  EXPECT_EQ(byte_by_byte("\xEF\xBB\xBF" + utf8_tabs), expected);
+  // A character beyond the 16-bit range comes as a surrogate pair.
+  try {
+    zones_from_csv(utf16(u"name,left,top,width,height,fxt\r\n\U0001F600,1,2,3,4,5\r\n", true));
+    ADD_FAILURE() << "accepted";
+  } catch (const zones_error& e) {
+    EXPECT_EQ(std::string(e.what()), "the name \"\xF0\x9F\x98\x80\" cannot be written in Windows-1250");
+  }
+  struct broken_case {
+    std::string text;
+    int line;
+  };
+  const std::string head = utf16(u"name,left,top,width,height,fxt\r\n", true);
+  const broken_case broken[] = {
+      {head + utf16(u"A,1,2,3,4,5\r\n", true).substr(2) + std::string("\x00\xD8", 2) + "A",
+       3},                                            // lone high half
+      {head + std::string("\x00\xDC", 2), 2},         // lone low half
+      {head + utf16(u"A", true).substr(2) + "x", 2},  // an odd byte
+  };
+  for (const auto& b : broken) {
+    try {
+      zones_from_csv(b.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zones_error& e) {
+      EXPECT_EQ(e.line(), b.line);
+      EXPECT_EQ(std::string(e.what()),
+                "line " + std::to_string(b.line) + " is not valid UTF-16; save the file as UTF-8");
     }
   }
 }
@@ -315,6 +502,105 @@ TEST(replace_command, a_map_that_does_not_load_is_not_touched) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "navareo-cli: Stream read error\n");
   EXPECT_EQ(read_bytes(map), original);
+}
+
+// replace run as a process of its own, with the most memory it held.
+struct measured_run {
+  int status;  // -1 when it did not exit normally
+  std::string err;
+  long max_rss_kib;
+};
+measured_run run_measured(const std::vector<std::string>& args, const temp_dir& dir) {
+  const std::string cli = cli_path(), err_file = dir.file("stderr.txt");
+  std::vector<char*> argv = {const_cast<char*>(cli.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  const auto err = read_bytes(err_file);
+  ::unlink(err_file.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end()), usage.ru_maxrss};
+}
+
+// A zones file of 1 GiB, sparse but for the bytes given: `before` at its
+// start and `after` at its end, zero bytes in between.
+std::string sparse_zones_file(const temp_dir& dir, const std::string& before, const std::string& after) {
+  constexpr off_t size = off_t{1} << 30;
+  const std::string path = write_text(dir, "huge.csv", before);
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, after.data(), after.size(), size - static_cast<off_t>(after.size())),
+            static_cast<ssize_t>(after.size()));
+  ::close(fd);
+  return path;
+}
+
+// Hostile zones files: each is refused with its line and a short message, in
+// far less memory than the file's size, and the map stays as it was.
+TEST(replace_command, hostile_zones_files_are_refused_in_little_memory) {
+  struct hostile_case {
+    std::string before, after;
+    std::string message;  // after "navareo-cli: ZONES"
+    bool json = false;
+  };
+  const std::string head = "name,left,top,width,height,fxt\r\n";
+  const std::vector<hostile_case> cases = {
+      {head + "\"Huge", "\",1,2,3,4,5\r\n", ":2: a name holds a NUL character"},
+      {head + "Huge,", "1,2,3,4,5\r\n",
+       ":2: left "
+       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x0"
+       "0"
+       "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00…"
+       "\" is too "
+       "long for a number"},
+      {"", head, ":1: the first line must be the header name,left,top,width,height,fxt"},
+      {head + "\"" + std::string(2000, 'n'), "\",1,2,3,4,5\r\n",
+       ":2: the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250"},
+      // Saved in Windows-1250 rather than UTF-8.
+      {head + "Kav\xE1rna,1,2,3,4,5\r\n", "\n", ": line 2 is not UTF-8; save the file as UTF-8"},
+      {"[\n{\"name\": \"A\", \"left\": ", "1}]", ":2: expected a number or a string", true},
+      {"[\n{\"name\": \"" + std::string(2000, 'n'), "\"}]",
+       ":2: the name \"" + std::string(40, 'n') + "…\" is longer than 30 bytes in Windows-1250", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    temp_dir dir;
+    const auto original = varied_map().build();
+    const auto map = dir.write("m.cmp", original);
+    const std::string zones = sparse_zones_file(dir, c.before, c.after);
+    const measured_run r = run_measured({"replace", map, zones, c.json ? "--json" : "--"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "navareo-cli: " + zones + c.message + "\n");
+    EXPECT_LT(r.max_rss_kib, 256 * 1024);  // the file has 1024 MiB
+    EXPECT_EQ(read_bytes(map), original);
+  }
+}
+
+// More zones than are kept while the file is checked: it is read a second
+// time, and every zone arrives.
+TEST(replace_command, many_zones_are_read_in_two_passes) {
+  temp_dir dir;
+  const auto map = dir.write("m.cmp", varied_map().build());
+  constexpr std::size_t count = (std::size_t{1} << 17) + 5;
+  std::string csv = "name,left,top,width,height,fxt\n";
+  csv.reserve(count * 16);
+  for (std::size_t k = 0; k < count; ++k) csv += "z," + std::to_string(k % 256) + ",2,3,4,5\n";
+  const auto zones = write_text(dir, "z.csv", csv);
+  const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const bytes now = read_bytes(map);
+  const std::size_t start = 262280 + 12;
+  ASSERT_EQ(now.size(), start + count * record_size);
+  const std::vector<std::uint8_t> last(now.end() - record_size, now.end());
+  EXPECT_EQ(decode_record(last), (nav_record{static_cast<std::uint8_t>((count - 1) % 256), 2, 3, 4, 5, "z"}));
 }
 
 bool has_temp_file(const std::string& folder) {
