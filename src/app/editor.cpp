@@ -511,7 +511,7 @@ void TEditor::bind() {
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  fields_.add_listener([this](field f) { mirror_field(f); });
+  field_subscription_ = fields_.subscribe([this](const table_change& c) { mirror_field(changed_field(c)); });
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {

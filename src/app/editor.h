@@ -174,6 +174,7 @@ class TEditor : public QWidget, private ui_services {
   failure_reporter reporter_;
   area_editor commands_;
   drag_state drag_;
+  table_subscription field_subscription_;
   bool syncing_ = false;
   QElapsedTimer event_round_clock_;
   // Set while a save runs: it lets events run, and an Open, another save or a
