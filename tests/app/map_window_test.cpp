@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/editor_fixture.h"
+#include "app/map_canvas.h"
 #include "map_builder.h"
 #include "mapview/overlay_box.h"
 
@@ -36,7 +37,7 @@ struct map_fixture : editor_fixture {
     path = dir.write("m.cmp", four_areas().build());
     window->open_map(path);
     window->show_map_window();
-    map = window->map_view();
+    map = dynamic_cast<map_window*>(window->map_view());
     canvas = map->canvas();
     viewport = canvas->viewport();
     QApplication::processEvents();
