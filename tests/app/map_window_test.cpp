@@ -8,6 +8,7 @@
 
 #include "app/editor_fixture.h"
 #include "app/map_canvas.h"
+#include "controls/kpx_edit.h"
 #include "map_builder.h"
 #include "mapview/overlay_box.h"
 
@@ -134,6 +135,41 @@ TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
   // Corner's left edge (block column 200, its second pixel at 2x) is in the selection colour.
   EXPECT_EQ(shot.pixelColor(f.at(200, 5)), f.window->selection_colour());
   EXPECT_NE(shot.pixelColor(f.at(150, 170)), f.window->selection_colour());
+}
+
+TEST(map_window, outlines_and_names_keep_their_colours_under_a_dark_style_sheet) {
+  map_fixture f;
+  qApp->setStyleSheet(QStringLiteral("QWidget { background: #202020; color: #404040; }"));
+  f.window->table().select(3);
+  QApplication::processEvents();
+  const QImage shot = f.viewport->grab().toImage();
+  qApp->setStyleSheet(QString());
+  EXPECT_EQ(shot.pixelColor(f.at(200, 5)), QColor(255, 0, 0)) << "the selected area";
+  // East's top edge, in the first row of its blocks' pixels.
+  EXPECT_EQ(shot.pixelColor(f.at(170, 150) - QPoint(0, 1)), QColor(0, 255, 0)) << "another area";
+}
+
+TEST(map_window, undo_here_undoes_the_documents_step_whatever_had_the_focus_in_the_main_window) {
+  map_fixture f;
+  f.click(f.at(160, 160));
+  QTest::keyClick(f.canvas, Qt::Key_Right);
+  ASSERT_EQ(f.row(2)[0], "151");
+  // A field of the main window was its last focus, with an edit of its own.
+  f.window->fxt_->setFocus();
+  f.window->fxt_->selectAll();
+  QTest::keyClicks(f.window->fxt_, "7");
+  ASSERT_EQ(f.window->fields().text(field::fxt), "7");
+  QTest::keyClick(f.canvas, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f.row(2)[0], "150") << "the document's last step";
+  EXPECT_EQ(f.window->fields().text(field::left), "150") << "the fields follow the undone row";
+  EXPECT_EQ(f.window->fields().text(field::fxt), "3");
+  QTest::keyClick(f.canvas, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(f.row(2)[0], "151");
+  // Enter in a field after an undo writes the row as it is, not the undone values.
+  QTest::keyClick(f.canvas, Qt::Key_Z, Qt::ControlModifier);
+  f.window->no_w_Keydown(key_enter);
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  EXPECT_FALSE(f.window->has_unsaved_changes());
 }
 
 TEST(map_window, drags_move_and_resize_the_selected_area_in_one_edit) {
