@@ -489,7 +489,6 @@ void TEditor::bind() {
   PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
     PaintBox1MouseUp(b, s, x, y);
   };
-  PaintBox1->OnPaintFailure = [this](const std::string& message) { reporter().report(message); };
 }
 
 TKPX_edit* TEditor::field_edit(field f) {
@@ -577,10 +576,7 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- services
 
-void TEditor::repaint_overlay() {
-  PaintBox1->repaint();
-  report_paint_failure();
-}
+void TEditor::repaint_overlay() { PaintBox1->redraw(); }
 
 void TEditor::show_map_window() {
   if (!map_window_)
@@ -591,10 +587,6 @@ void TEditor::show_map_window() {
   map_window_->show();
   map_window_->raise();
   map_window_->activateWindow();
-}
-
-void TEditor::report_paint_failure() {
-  if (auto failure = PaintBox1->take_failure()) reporter().report(*failure);
 }
 
 void TEditor::focus_table() { ListView1->setFocus(Qt::OtherFocusReason); }
@@ -766,27 +758,25 @@ void TEditor::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   Label_x->setText(from_utf8(view.label_x));
   Label_y->setText(from_utf8(view.label_y));
   if (!view.rubber_band) return;
-  try {
+  // A failing rubber band is not worth a message.
+  const failure_reporter::silence quiet(reporter());
+  failure_reporter::run_quietly([&] {
     PaintBox1->set_rubber_band(view.rubber_band);
-    PaintBox1->repaint();
-    PaintBox1->take_failure();
-  } catch (const std::exception&) {
-    // A failing rubber band is not worth a message.
-  }
+    PaintBox1->redraw();
+  });
 }
 
 void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   const auto texts = drag_release(drag_, x, y);
   if (!texts) return;
   PaintBox1->set_rubber_band(std::nullopt);
-  try {
+  // The drag ends its own failures silently.
+  const failure_reporter::silence quiet(reporter());
+  failure_reporter::run_quietly([&] {
     set_new_area_fields(fields(), *texts);
     Glyxbtn_add->Click();
-    PaintBox1->repaint();
-    PaintBox1->take_failure();
-  } catch (const std::exception&) {
-    // The drag ends its own failures silently.
-  }
+    PaintBox1->redraw();
+  });
 }
 
 void TEditor::choose_swatch_colour(QLabel* swatch) {

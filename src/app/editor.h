@@ -139,7 +139,6 @@ class TEditor : public QWidget, private ui_services {
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
-  void report_paint_failure();
   void choose_swatch_colour(QLabel* swatch);
   void show_colours();
   void show_picture_in_document();

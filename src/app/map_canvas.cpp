@@ -557,12 +557,11 @@ void map_canvas::finish_gesture(QPoint pos) {
     const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
     // A click that never left its block draws nothing.
     if (!texts || !moved_off) return;
-    try {
+    // The drag ends its own failures silently, as the map column's does.
+    failure_reporter::run_quietly([&] {
       set_new_area_fields(document_.fields(), *texts);
       document_.add_area();
-    } catch (const std::exception&) {
-      // The drag ends its own failures silently, as the map column's does.
-    }
+    });
   }
 }
 
