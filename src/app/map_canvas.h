@@ -59,6 +59,8 @@ class map_canvas : public QAbstractScrollArea {
   void invalidate();
   // The viewport position of the centre of block (x, y), for tests and scripts.
   QPoint block_centre(int x, int y) const;
+  // The block under the pointer; nothing when it is off the map.
+  const std::optional<block_point>& hover_block() const { return hover_block_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

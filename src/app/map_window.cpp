@@ -111,7 +111,8 @@ void map_window::document_changed(const table_change& c) {
       break;
   }
   canvas_->invalidate();
-  // A command may announce many changes; the status line follows once it is done.
+  // A command may announce many changes; the status line and the areas under
+  // the pointer follow once it is done.
   if (status_pending_) return;
   status_pending_ = true;
   QMetaObject::invokeMethod(
@@ -119,6 +120,7 @@ void map_window::document_changed(const table_change& c) {
       [this] {
         status_pending_ = false;
         update_status();
+        show_hover(canvas_->hover_block());
       },
       Qt::QueuedConnection);
 }

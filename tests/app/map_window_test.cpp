@@ -236,6 +236,21 @@ TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
   EXPECT_EQ(f.window->table().rows(), before);
 }
 
+TEST(map_window, the_areas_under_the_pointer_follow_a_nudge_and_an_undo) {
+  map_fixture f;
+  f.click(f.at(150, 170));
+  ASSERT_EQ(f.window->table().selected(), 2);
+  f.move(f.at(150, 170));
+  const QStringList east{QStringLiteral("row 3  East  \u2014 has priority")};
+  EXPECT_EQ(f.hover(), east);
+  QTest::keyClick(f.canvas, Qt::Key_Right);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.hover().isEmpty()) << "East moved off the block under the pointer";
+  f.window->undo();
+  QApplication::processEvents();
+  EXPECT_EQ(f.hover(), east);
+}
+
 TEST(map_window, drawing_on_empty_map_or_with_ctrl_adds_an_area) {
   map_fixture f;
   f.drag(f.at(100, 200), f.at(110, 205));
