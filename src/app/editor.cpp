@@ -1,28 +1,20 @@
 #include "app/editor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -30,9 +22,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
@@ -46,7 +36,6 @@
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
 #include "controls/kpx_edit.h"
-#include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
 #include "mapview/overlay_box.h"
