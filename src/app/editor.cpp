@@ -121,9 +121,17 @@ std::optional<std::string> dropped_local_file(const QMimeData& data) {
 }  // namespace
 
 TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
+    : TEditor(static_cast<map_document*>(nullptr), std::move(dialogs), parent) {}
+
+TEditor::TEditor(map_document& document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
+    : TEditor(&document, std::move(dialogs), parent) {}
+
+TEditor::TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
     : QWidget(parent),
       dialogs_(std::move(dialogs)),
-      document_(std::make_unique<map_document>(static_cast<ui_services&>(*this))) {
+      own_document_(document ? nullptr : std::make_unique<map_document>()),
+      document_(document ? *document : *own_document_) {
+  document_.set_ui(this);
   reporter().set_sink([this](const std::string& message) { show_failure(message); });
   build();
   // Every control and the map box report the failures of their callbacks here.
@@ -134,6 +142,9 @@ TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
 
 TEditor::~TEditor() {
   map_window_.reset();
+  document_subscription_.reset();
+  document_.set_ui(nullptr);
+  reporter().set_sink(nullptr);
   // The widgets outlive the reporter by a moment (Qt deletes the children
   // after the members): what they meet while going goes to standard error.
   for (auto* route : failure_routes()) route->set_failure_reporter(nullptr);
@@ -445,7 +456,7 @@ void TEditor::bind() {
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  document_subscription_ = document_->subscribe([this](const table_change& c) {
+  document_subscription_ = document_.subscribe([this](const table_change& c) {
     if (c.what == table_change::kind::field_changed)
       mirror_field(changed_field(c));
     else if (c.what == table_change::kind::colours_changed)
@@ -569,7 +580,7 @@ void TEditor::repaint_overlay() { PaintBox1->redraw(); }
 
 void TEditor::show_map_window() {
   if (!map_window_)
-    map_window_ = make_map_window(*document_, [this] {
+    map_window_ = make_map_window(document_, [this] {
       raise();
       activateWindow();
     });
@@ -605,21 +616,21 @@ void TEditor::show_failure(const std::string& message) {
 }
 
 QColor TEditor::area_colour() const {
-  const rgb c = document_->area_colour();
+  const rgb c = document_.area_colour();
   return QColor(c.r, c.g, c.b);
 }
 QColor TEditor::selection_colour() const {
-  const rgb c = document_->selection_colour();
+  const rgb c = document_.selection_colour();
   return QColor(c.r, c.g, c.b);
 }
 
 // ---------------------------------------------------------------- handlers
 
-void TEditor::FormCreate() { document_->prepare_scratch_files(); }
+void TEditor::FormCreate() { document_.prepare_scratch_files(); }
 
-void TEditor::FormClose() { document_->delete_scratch_files(); }
+void TEditor::FormClose() { document_.delete_scratch_files(); }
 
-bool TEditor::has_unsaved_changes() const { return document_->has_unsaved_changes(); }
+bool TEditor::has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
 bool TEditor::settle_unsaved_changes() {
   if (!has_unsaved_changes()) return true;
@@ -636,7 +647,7 @@ bool TEditor::settle_unsaved_changes() {
 }
 
 void TEditor::closeEvent(QCloseEvent* event) {
-  if (document_->defer_close()) {
+  if (document_.defer_close()) {
     // Closed when the save has ended.
     event->ignore();
     return;
@@ -669,11 +680,11 @@ void TEditor::dropEvent(QDropEvent* event) {
 }
 
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
-  if (document_->saving()) return false;  // the running save owns the file until it ends
+  if (document_.saving()) return false;  // the running save owns the file until it ends
   bool opened = false;
   reporter().run_guarded([&] {
     PageControl_tabs->setCurrentIndex(0);
-    const auto outcome = document_->open(path);
+    const auto outcome = document_.open(path);
     if (outcome.failure) {
       if (from_command_line)
         std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
@@ -690,7 +701,7 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
 }
 
 void TEditor::Glyxbtn_loadClick() {
-  if (document_->saving()) return;
+  if (document_.saving()) return;
   if (!settle_unsaved_changes()) return;
   const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
   if (!path) return;
@@ -698,10 +709,9 @@ void TEditor::Glyxbtn_loadClick() {
 }
 
 void TEditor::Glyxbtn_saveClick() {
-  if (document_->saving()) return;
-  document_->save();
-  if (document_->take_deferred_close())
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (document_.saving()) return;
+  document_.save();
+  if (document_.take_deferred_close()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TEditor::Glyxbtn2Click() {
@@ -717,24 +727,24 @@ void TEditor::undo() {
   if (QLineEdit* e = text_field_with_focus())
     e->undo();
   else
-    reporter().run_guarded([&] { document_->undo(); });
+    reporter().run_guarded([&] { document_.undo(); });
 }
 
 void TEditor::redo() {
   if (QLineEdit* e = text_field_with_focus())
     e->redo();
   else
-    reporter().run_guarded([&] { document_->redo(); });
+    reporter().run_guarded([&] { document_.redo(); });
 }
 
-void TEditor::Glyxbtn_addClick() { document_->add_area(); }
-void TEditor::upClick() { document_->move_up(); }
-void TEditor::downClick() { document_->move_down(); }
-void TEditor::Glyxbtn1Click() { document_->delete_selected(); }
-void TEditor::no_w_Keydown(int key) { document_->apply_fields(key); }
+void TEditor::Glyxbtn_addClick() { document_.add_area(); }
+void TEditor::upClick() { document_.move_up(); }
+void TEditor::downClick() { document_.move_down(); }
+void TEditor::Glyxbtn1Click() { document_.delete_selected(); }
+void TEditor::no_w_Keydown(int key) { document_.apply_fields(key); }
 void TEditor::no_w_Change(field f) { commands().no_w_Change(f); }
 void TEditor::ListView1Change() { commands().ListView1Change(); }
-void TEditor::ListView1Click() { document_->load_fields(); }
+void TEditor::ListView1Click() { document_.load_fields(); }
 void TEditor::ListView1KeyDown(int key) { commands().ListView1KeyDown(key); }
 void TEditor::ListView1KeyUp() { commands().ListView1KeyUp(); }
 
@@ -774,9 +784,9 @@ void TEditor::choose_swatch_colour(QLabel* swatch) {
     const rgb chosen{static_cast<std::uint8_t>(c->red()), static_cast<std::uint8_t>(c->green()),
                      static_cast<std::uint8_t>(c->blue())};
     if (area)
-      document_->set_area_colour(chosen);
+      document_.set_area_colour(chosen);
     else
-      document_->set_selection_colour(chosen);
+      document_.set_selection_colour(chosen);
   }
   // Also after a cancel: the outlines are drawn again over the current view.
   repaint_overlay();
@@ -806,7 +816,7 @@ void TEditor::show_picture_in_document() {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     picture.pixels.insert(picture.pixels.end(), line, line + image.width());
   }
-  document_->set_picture(std::move(picture));
+  document_.set_picture(std::move(picture));
 }
 
 void TEditor::Glyxbtn_bitmapClick() {

@@ -49,7 +49,11 @@ class TEditor : public QWidget, private ui_services {
   Q_OBJECT
 
  public:
+  // A window over a document of its own.
   explicit TEditor(std::unique_ptr<window_dialogs> dialogs = make_real_dialogs(), QWidget* parent = nullptr);
+  // A window over document, which must outlive it.
+  explicit TEditor(map_document& document, std::unique_ptr<window_dialogs> dialogs = make_real_dialogs(),
+                   QWidget* parent = nullptr);
   ~TEditor() override;
 
   // Opens a map file as "Open" does, without the dialog (the command line,
@@ -100,12 +104,12 @@ class TEditor : public QWidget, private ui_services {
   void show_failure(const std::string& message);
 
   // The document this window shows, and its parts, for tests and the command line.
-  map_document& document() { return *document_; }
-  editor_state& state() { return document_->state(); }
-  area_table& table() { return document_->table(); }
-  entry_fields& fields() { return document_->fields(); }
-  failure_reporter& reporter() { return document_->reporter(); }
-  area_editor& commands() { return document_->commands(); }
+  map_document& document() { return document_; }
+  editor_state& state() { return document_.state(); }
+  area_table& table() { return document_.table(); }
+  entry_fields& fields() { return document_.fields(); }
+  failure_reporter& reporter() { return document_.reporter(); }
+  area_editor& commands() { return document_.commands(); }
   // The outline colours, as the document holds them.
   QColor area_colour() const;
   QColor selection_colour() const;
@@ -127,6 +131,8 @@ class TEditor : public QWidget, private ui_services {
   void append_report_line(const std::string& line) override;
   bool confirm_overwrite_changed(const std::string& path) override;
 
+  // document, or a document of its own when nullptr.
+  TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent);
   void build();
   void build_top_bar();
   void build_navigation_tab(QWidget* sheet);
@@ -147,7 +153,8 @@ class TEditor : public QWidget, private ui_services {
   TKPX_edit* field_edit(field f);
 
   std::unique_ptr<window_dialogs> dialogs_;
-  std::unique_ptr<map_document> document_;
+  std::unique_ptr<map_document> own_document_;
+  map_document& document_;
   drag_state drag_;
   table_subscription document_subscription_;
   bool syncing_ = false;

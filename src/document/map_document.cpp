@@ -42,7 +42,9 @@ class flag_scope {
 
 }  // namespace
 
-map_document::map_document(ui_services& ui) : ui_(ui), commands_(state_, table_, fields_, ui_, reporter_) {
+map_document::map_document(ui_services& ui) : map_document() { set_ui(&ui); }
+
+map_document::map_document() : commands_(state_, table_, fields_, ui_, reporter_) {
   // After the commands' own listeners, so that a view hears of a change when
   // the table-changed handler and the clamp have done their part.
   table_feed_ = table_.subscribe([this](const table_change& c) { pass_on(c); });

@@ -15,7 +15,8 @@
 // Plain C++: the rules about opening, saving and unsaved changes are tested
 // here without a display. What the document needs from a window (messages,
 // the report lines of a load, the question before overwriting a file changed
-// on disk) it asks through ui_services.
+// on disk) it asks through the ui_services that the main window sets; until
+// one is set, nothing is shown and nothing is overwritten.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +54,15 @@ struct map_picture {
 
 class map_document {
  public:
-  // ui must outlive the document.
+  map_document();
+  // The same with ui set.
   explicit map_document(ui_services& ui);
   map_document(const map_document&) = delete;
   map_document& operator=(const map_document&) = delete;
+
+  // Where the document's messages and questions go; nullptr: nowhere. A
+  // window sets itself while it lives.
+  void set_ui(ui_services* ui) { relay_.target = ui; }
 
   // Every change, as it happens; see the top of this file.
   [[nodiscard]] table_subscription subscribe(table_listener listener);
@@ -144,7 +150,25 @@ class map_document {
   void pass_on(const table_change& change);
   void check_unsaved();
 
-  ui_services& ui_;
+  // Hands every call on to the window set by set_ui, if any.
+  struct ui_relay : ui_services {
+    ui_services* target = nullptr;
+    null_ui_services nothing;
+    ui_services& to() { return target ? *target : nothing; }
+    void repaint_overlay() override { to().repaint_overlay(); }
+    void focus_table() override { to().focus_table(); }
+    void show_message(const std::string& text) override { to().show_message(text); }
+    void process_events() override { to().process_events(); }
+    void set_zone_label(const std::string& text) override { to().set_zone_label(text); }
+    void clear_report() override { to().clear_report(); }
+    void append_report_line(const std::string& line) override { to().append_report_line(line); }
+    bool confirm_overwrite_changed(const std::string& path) override {
+      return to().confirm_overwrite_changed(path);
+    }
+  };
+
+  ui_relay relay_;
+  ui_services& ui_ = relay_;
   editor_state state_;
   area_table table_;
   entry_fields fields_;

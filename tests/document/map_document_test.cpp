@@ -182,6 +182,12 @@ TEST(map_document, a_file_changed_on_disk_is_overwritten_only_when_the_user_says
   EXPECT_EQ(read_bytes(f.path), changed) << "no answer: nothing written";
   EXPECT_TRUE(f.doc.has_unsaved_changes());
 
+  // Without a window to ask in, the answer is no.
+  f.doc.set_ui(nullptr);
+  EXPECT_FALSE(f.doc.save());
+  EXPECT_EQ(read_bytes(f.path), changed);
+  f.doc.set_ui(&f.ui);
+
   f.ui.overwrite_answers.push_back(true);
   EXPECT_TRUE(f.doc.save());
   EXPECT_EQ(f.ui.overwrite_questions.size(), 2u);
