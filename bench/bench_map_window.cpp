@@ -9,9 +9,11 @@
 #include <QMouseEvent>
 
 #include "app/editor.h"
+#include "app/map_canvas.h"
 #include "app/map_window.h"
 #include "bench_maps.h"
 #include "bench_window.h"
+#include "mapview/overlay_box.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ struct loaded_window {
     editor.show();
     editor.open_map(bench::map_with_areas(areas));
     editor.show_map_window();
-    map_window* map = editor.map_view();
+    auto* map = dynamic_cast<map_window*>(editor.map_view());
     // The side list and the status bar take their room; the map view gets 1280 x 1024.
     const QSize extra = map->size() - canvas_size(map);
     map->resize(QSize(1280, 1024) + extra);
@@ -72,16 +74,26 @@ void hover(benchmark::State& s) {
 }
 BENCHMARK(hover)->Name("map_window_hover")->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void analysis_after_edit(benchmark::State& s) {
+// One nudge of an area as the map window applies it: the edit through the
+// document, the analysis brought up to date, and both windows drawn again.
+void nudge(benchmark::State& s) {
   loaded_window w(static_cast<int>(s.range(0)));
+  map_document& document = w.editor.document();
+  document.select_row_and_load_fields(0);
+  const rect_values start = *document.analysis().areas[0];
+  bool moved = false;
   for (auto _ : s) {
-    w.canvas->invalidate();
+    moved = !moved;
+    document.set_row_values(0, moved ? nudged(start, arrow::right, 1) : start);
     w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
   }
 }
-BENCHMARK(analysis_after_edit)
-    ->Name("map_window_analysis_after_edit")
+BENCHMARK(nudge)
+    ->Name("map_window_nudge")
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

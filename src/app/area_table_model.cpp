@@ -77,6 +77,12 @@ void area_table_model::table_changed(const table_change& c) {
     case k::captions_set:
     case k::row_state_changed:
     case k::focus_changed:
+    case k::field_changed:
+    case k::file_opened:
+    case k::saved:
+    case k::unsaved_changed:
+    case k::colours_changed:
+    case k::picture_changed:
       break;
   }
 }

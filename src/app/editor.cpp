@@ -1,28 +1,20 @@
 #include "app/editor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -30,13 +22,11 @@
 #include <QTabBar>
 #include <QTableView>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
-#include "app/map_window.h"
+#include "app/map_window_factory.h"
 #include "app/pictures.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
@@ -46,7 +36,6 @@
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
 #include "controls/kpx_edit.h"
-#include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
 #include "mapview/overlay_box.h"
@@ -54,51 +43,6 @@
 
 namespace navareo {
 namespace {
-
-class real_dialogs : public window_dialogs {
- public:
-  std::optional<std::string> open_file(QWidget* parent, const QString& filter) override {
-    const QString name =
-        QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-  }
-  std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) override {
-    const QColor c = QColorDialog::getColor(preset, parent);
-    if (!c.isValid()) return std::nullopt;
-    return c;
-  }
-  void message(QWidget* parent, const QString& text, bool error) override {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QStringLiteral("Navareo"), text,
-                    QMessageBox::Ok, parent);
-    box.exec();
-  }
-  unsaved_answer ask_save_changes(QWidget* parent, const QString& file) override {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
-                    QStringLiteral("Save changes to %1?").arg(file),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-      case QMessageBox::Save:
-        return unsaved_answer::save;
-      case QMessageBox::Discard:
-        return unsaved_answer::discard;
-      default:
-        return unsaved_answer::cancel;
-    }
-  }
-  bool ask_overwrite_changed(QWidget* parent, const QString& file) override {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
-                    QStringLiteral("%1 changed on disk since it was opened").arg(file), QMessageBox::NoButton,
-                    parent);
-    QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite its zones"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == overwrite;
-  }
-};
 
 // The window's texts are UTF-8, except where a file name is part of them: a
 // name comes from the file system as bytes, and one that is not UTF-8 (an
@@ -109,17 +53,6 @@ QString from_utf8(const std::string& s) {
   QString text = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
   if (!utf8.hasError()) return text;
   return QString::fromStdString(utf8_from_cp1250(s));
-}
-
-// Why the file at path cannot be opened for reading, in the system's words.
-std::string unreadable_reason(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return "it could not be read";
 }
 
 QString message_text(const std::string& text) { return from_utf8(message_with_newlines(text)); }
@@ -187,20 +120,31 @@ std::optional<std::string> dropped_local_file(const QMimeData& data) {
 
 }  // namespace
 
-std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
-
 TEditor::TEditor(std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(std::move(dialogs)), commands_(state_, table_, fields_, *this, reporter_) {
-  reporter_.set_sink([this](const std::string& message) { show_failure(message); });
+    : TEditor(static_cast<map_document*>(nullptr), std::move(dialogs), parent) {}
+
+TEditor::TEditor(map_document& document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
+    : TEditor(&document, std::move(dialogs), parent) {}
+
+TEditor::TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(std::move(dialogs)),
+      own_document_(document ? nullptr : std::make_unique<map_document>()),
+      document_(document ? *document : *own_document_) {
+  document_.set_ui(this);
+  reporter().set_sink([this](const std::string& message) { show_failure(message); });
   build();
   // Every control and the map box report the failures of their callbacks here.
-  for (auto* route : failure_routes()) route->set_failure_reporter(&reporter_);
+  for (auto* route : failure_routes()) route->set_failure_reporter(&reporter());
   bind();
   FormCreate();
 }
 
 TEditor::~TEditor() {
   map_window_.reset();
+  document_subscription_.reset();
+  document_.set_ui(nullptr);
+  reporter().set_sink(nullptr);
   // The widgets outlive the reporter by a moment (Qt deletes the children
   // after the members): what they meet while going goes to standard error.
   for (auto* route : failure_routes()) route->set_failure_reporter(nullptr);
@@ -372,7 +316,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     e->setMaxLength(s.max_length);
     e->setToolTip(QString::fromLatin1(s.hint));
     e->setAccessibleName(QString::fromLatin1(s.hint));
-    e->setText(from_utf8(utf8_from_cp1250(fields_.text(s.f))));
+    e->setText(from_utf8(utf8_from_cp1250(fields().text(s.f))));
     *s.edit = e;
     x += s.width;
   }
@@ -411,7 +355,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   ListView1->setAccessibleName(QStringLiteral("areas"));
   ListView1->setGeometry(0, 21, 286, 244);
   ListView1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  model_ = new area_table_model(table_, this);
+  model_ = new area_table_model(table(), this);
   ListView1->setModel(model_);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -450,8 +394,9 @@ void TEditor::build_map_column(QWidget* panel) {
   Image1->set_raw_width(map_picture_settings.raw_width);
   Image1->set_raw_height(map_picture_settings.raw_height);
   Image1->set_raw_header_size(map_picture_settings.raw_header_size);
+  show_picture_in_document();
 
-  PaintBox1 = new overlay_box(table_, state_, panel);
+  PaintBox1 = new overlay_box(table(), state(), panel);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setAccessibleName(QStringLiteral("map"));
   PaintBox1->setGeometry(53, 5, 256, 256);
@@ -473,8 +418,8 @@ void TEditor::build_map_column(QWidget* panel) {
     s->installEventFilter(this);
     return s;
   };
-  Panel_color = swatch("Panel_color", QStringLiteral("color"), {5, 5, 46, 17}, QColor(0, 255, 0));
-  Panel_selcolor = swatch("Panel_selcolor", QStringLiteral("sel color"), {5, 25, 46, 17}, QColor(255, 0, 0));
+  Panel_color = swatch("Panel_color", QStringLiteral("color"), {5, 5, 46, 17}, area_colour());
+  Panel_selcolor = swatch("Panel_selcolor", QStringLiteral("sel color"), {5, 25, 46, 17}, selection_colour());
   Glyxbtn_bitmap = make_button(panel, "Glyxbtn_bitmap", QStringLiteral("bitmap"), {5, 48, 46, 17}, 9);
   Glyxbtn3 = make_button(panel, "Glyxbtn3", QStringLiteral("read map"), {5, 66, 46, 18}, 9);
   Label_x = new QLabel(QString::fromLatin1(initial_label_x_text), panel);
@@ -506,27 +451,32 @@ void TEditor::bind() {
     e->OnKeydown = [this](TKPX_edit&, int& key, Qt::KeyboardModifiers) { no_w_Keydown(key); };
     connect(e, &QLineEdit::textChanged, this, [this, f](const QString& text) {
       if (syncing_) return;
-      reporter_.run_guarded([&] { fields_.set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
+      reporter().run_guarded([&] { fields().set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
       mirror_field(f);
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  fields_.add_listener([this](field f) { mirror_field(f); });
+  document_subscription_ = document_.subscribe([this](const table_change& c) {
+    if (c.what == table_change::kind::field_changed)
+      mirror_field(changed_field(c));
+    else if (c.what == table_change::kind::colours_changed)
+      show_colours();
+  });
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
-    reporter_.run_guarded([&] { commands_.ListView1Edited(row, std::move(caption)); });
+    reporter().run_guarded([&] { commands().ListView1Edited(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     const auto rows = ListView1->selectionModel()->selectedRows();
-    reporter_.run_guarded([&] { table_.select(rows.isEmpty() ? -1 : rows.first().row()); });
+    reporter().run_guarded([&] { table().select(rows.isEmpty() ? -1 : rows.first().row()); });
   });
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_) return;
-            reporter_.run_guarded([&] { table_.set_focus(current.isValid() ? current.row() : -1); });
+            reporter().run_guarded([&] { table().set_focus(current.isValid() ? current.row() : -1); });
           });
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);
@@ -539,7 +489,6 @@ void TEditor::bind() {
   PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
     PaintBox1MouseUp(b, s, x, y);
   };
-  PaintBox1->OnPaintFailure = [this](const std::string& message) { reporter_.report(message); };
 }
 
 TKPX_edit* TEditor::field_edit(field f) {
@@ -562,7 +511,7 @@ TKPX_edit* TEditor::field_edit(field f) {
 
 void TEditor::mirror_field(field f) {
   TKPX_edit* e = field_edit(f);
-  const QString text = from_utf8(utf8_from_cp1250(fields_.text(f)));
+  const QString text = from_utf8(utf8_from_cp1250(fields().text(f)));
   if (e->text() == text) return;
   const QScopedValueRollback<bool> syncing(syncing_, true);
   if (text.size() > e->maxLength()) e->setMaxLength(static_cast<int>(text.size()));
@@ -573,7 +522,7 @@ void TEditor::mirror_field(field f) {
 void TEditor::mirror_selection() {
   const QScopedValueRollback<bool> syncing(syncing_, true);
   auto* sel = ListView1->selectionModel();
-  const int row = table_.selected();
+  const int row = table().selected();
   if (row < 0)
     sel->clearSelection();
   else
@@ -592,14 +541,14 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     if (table_has_focus() && is_table_key(*key)) {
       table_keys_down_.insert(key->key());
       const int code = windows_key_code(*key);
-      reporter_.run_guarded([&] { ListView1KeyDown(code); });
+      reporter().run_guarded([&] { ListView1KeyDown(code); });
     }
   } else if (watched == ListView1 && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (table_has_focus() && !key->isAutoRepeat()) {
       table_keys_down_.erase(key->key());
       // The table moves its selection on key press; the fields follow on release.
-      reporter_.run_guarded([&] { ListView1KeyUp(); });
+      reporter().run_guarded([&] { ListView1KeyUp(); });
     }
   } else if (watched == ListView1 && event->type() == QEvent::FocusOut) {
     // A key whose press moved the selection may be released after the focus
@@ -607,19 +556,19 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     // and the fields follow the selection now instead.
     if (!table_keys_down_.empty()) {
       table_keys_down_.clear();
-      reporter_.run_guarded([&] { ListView1KeyUp(); });
+      reporter().run_guarded([&] { ListView1KeyUp(); });
     }
   } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     // After the table's own handling of the press, which selects the row.
     QMetaObject::invokeMethod(
-        this, [this] { reporter_.run_guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
+        this, [this] { reporter().run_guarded([&] { ListView1Click(); }); }, Qt::QueuedConnection);
   } else if ((watched == Panel_color || watched == Panel_selcolor) &&
              event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == Panel_color)
-      reporter_.run_guarded([&] { Panel1Click(); });
+      reporter().run_guarded([&] { Panel1Click(); });
     else
-      reporter_.run_guarded([&] { Panel_selcolorClick(); });
+      reporter().run_guarded([&] { Panel_selcolorClick(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -627,21 +576,17 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- services
 
-void TEditor::repaint_overlay() {
-  PaintBox1->repaint();
-  if (map_window_) map_window_->refresh();
-  report_paint_failure();
-}
+void TEditor::repaint_overlay() { PaintBox1->redraw(); }
 
 void TEditor::show_map_window() {
-  if (!map_window_) map_window_ = std::make_unique<map_window>(*this);
+  if (!map_window_)
+    map_window_ = make_map_window(document_, [this] {
+      raise();
+      activateWindow();
+    });
   map_window_->show();
   map_window_->raise();
   map_window_->activateWindow();
-}
-
-void TEditor::report_paint_failure() {
-  if (auto failure = PaintBox1->take_failure()) reporter_.report(*failure);
 }
 
 void TEditor::focus_table() { ListView1->setFocus(Qt::OtherFocusReason); }
@@ -670,23 +615,26 @@ void TEditor::show_failure(const std::string& message) {
   dialogs_->message(this, message_text(error_box_text(message)), true);
 }
 
-QColor TEditor::area_colour() const { return Panel_color->palette().color(QPalette::Window); }
-QColor TEditor::selection_colour() const { return Panel_selcolor->palette().color(QPalette::Window); }
+QColor TEditor::area_colour() const {
+  const rgb c = document_.area_colour();
+  return QColor(c.r, c.g, c.b);
+}
+QColor TEditor::selection_colour() const {
+  const rgb c = document_.selection_colour();
+  return QColor(c.r, c.g, c.b);
+}
 
 // ---------------------------------------------------------------- handlers
 
-void TEditor::FormCreate() { prepare_scratch_files(state_, reporter_); }
+void TEditor::FormCreate() { document_.prepare_scratch_files(); }
 
-void TEditor::FormClose() { delete_scratch_files(state_); }
+void TEditor::FormClose() { document_.delete_scratch_files(); }
 
-bool TEditor::has_unsaved_changes() const {
-  // Without a map file there is nowhere to save to.
-  return !state_.current_file.empty() && !commands_.history().at_saved_state();
-}
+bool TEditor::has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
 bool TEditor::settle_unsaved_changes() {
   if (!has_unsaved_changes()) return true;
-  switch (dialogs_->ask_save_changes(this, from_utf8(state_.current_file))) {
+  switch (dialogs_->ask_save_changes(this, from_utf8(state().current_file))) {
     case window_dialogs::unsaved_answer::cancel:
       return false;
     case window_dialogs::unsaved_answer::discard:
@@ -699,9 +647,8 @@ bool TEditor::settle_unsaved_changes() {
 }
 
 void TEditor::closeEvent(QCloseEvent* event) {
-  if (saving_) {
+  if (document_.defer_close()) {
     // Closed when the save has ended.
-    close_after_save_ = true;
     event->ignore();
     return;
   }
@@ -733,45 +680,20 @@ void TEditor::dropEvent(QDropEvent* event) {
 }
 
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
-  if (saving_) return false;  // the running save owns the file until it ends
+  if (document_.saving()) return false;  // the running save owns the file until it ends
   bool opened = false;
-  reporter_.run_guarded([&] {
+  reporter().run_guarded([&] {
     PageControl_tabs->setCurrentIndex(0);
-    // The map is loaded twice, each time into a copy of the editor's state
-    // and a table of its own; the window takes the map only from a load that
-    // completed. So a file that fails to load leaves the open map, its table
-    // and the file that "save" writes to as they were, and nothing can ever
-    // be saved into a file the table did not come from.
-    editor_state loaded;
-    area_table rows;
-    std::optional<std::string> failure;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      loaded = state_;
-      loaded.current_file.clear();
-      try {
-        load_cmp(path, loaded, rows, *this);
-        failure.reset();
-      } catch (const map_file_error& e) {
-        failure = e.reason();
-      } catch (const std::exception& e) {
-        failure = loaded.current_file.empty() ? unreadable_reason(path) : std::string(e.what());
-      }
-    }
-    if (failure) {
+    const auto outcome = document_.open(path);
+    if (outcome.failure) {
       if (from_command_line)
-        std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(), failure->c_str());
+        std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
+                     outcome.failure->c_str());
       // The file info report keeps the lines the load got to.
-      reporter_.report("Cannot load map file " + path + "\r" + *failure);
+      reporter().report("Cannot load map file " + path + "\r" + *outcome.failure);
       return;
     }
-    state_ = std::move(loaded);
-    {
-      // The opened map's rows start the history afresh; they are not an edit.
-      edit_history::fresh_start fresh(commands_.history());
-      table_.clear();
-      table_.append_rows(rows.take_rows());
-      ListView1Change();
-    }
+    if (!outcome.opened) return;
     opened = true;
     Glyxbtn3Click();
   });
@@ -779,7 +701,7 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
 }
 
 void TEditor::Glyxbtn_loadClick() {
-  if (saving_) return;
+  if (document_.saving()) return;
   if (!settle_unsaved_changes()) return;
   const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
   if (!path) return;
@@ -787,23 +709,13 @@ void TEditor::Glyxbtn_loadClick() {
 }
 
 void TEditor::Glyxbtn_saveClick() {
-  if (saving_) return;
-  {
-    const QScopedValueRollback<bool> busy(saving_, true);
-    reporter_.run_guarded([&] {
-      // The save writes the rows as they are now, even if events it lets run change them.
-      const auto saved = commands_.history().state();
-      if (save_navigation_data(state_, table_, *this)) commands_.history().set_saved_state(saved);
-    });
-  }
-  if (close_after_save_) {
-    close_after_save_ = false;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  }
+  if (document_.saving()) return;
+  document_.save();
+  if (document_.take_deferred_close()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TEditor::Glyxbtn2Click() {
-  reporter_.run_guarded([&] { join_test_files(state_); });
+  reporter().run_guarded([&] { join_test_files(state()); });
 }
 
 QLineEdit* TEditor::text_field_with_focus() const {
@@ -815,26 +727,26 @@ void TEditor::undo() {
   if (QLineEdit* e = text_field_with_focus())
     e->undo();
   else
-    reporter_.run_guarded([&] { commands_.undo(); });
+    reporter().run_guarded([&] { document_.undo(); });
 }
 
 void TEditor::redo() {
   if (QLineEdit* e = text_field_with_focus())
     e->redo();
   else
-    reporter_.run_guarded([&] { commands_.redo(); });
+    reporter().run_guarded([&] { document_.redo(); });
 }
 
-void TEditor::Glyxbtn_addClick() { commands_.Glyxbtn_addClick(); }
-void TEditor::upClick() { commands_.upClick(); }
-void TEditor::downClick() { commands_.downClick(); }
-void TEditor::Glyxbtn1Click() { commands_.Glyxbtn1Click(); }
-void TEditor::no_w_Keydown(int key) { commands_.no_w_Keydown(key); }
-void TEditor::no_w_Change(field f) { commands_.no_w_Change(f); }
-void TEditor::ListView1Change() { commands_.ListView1Change(); }
-void TEditor::ListView1Click() { commands_.ListView1Click(); }
-void TEditor::ListView1KeyDown(int key) { commands_.ListView1KeyDown(key); }
-void TEditor::ListView1KeyUp() { commands_.ListView1KeyUp(); }
+void TEditor::Glyxbtn_addClick() { document_.add_area(); }
+void TEditor::upClick() { document_.move_up(); }
+void TEditor::downClick() { document_.move_down(); }
+void TEditor::Glyxbtn1Click() { document_.delete_selected(); }
+void TEditor::no_w_Keydown(int key) { document_.apply_fields(key); }
+void TEditor::no_w_Change(field f) { commands().no_w_Change(f); }
+void TEditor::ListView1Change() { commands().ListView1Change(); }
+void TEditor::ListView1Click() { document_.load_fields(); }
+void TEditor::ListView1KeyDown(int key) { commands().ListView1KeyDown(key); }
+void TEditor::ListView1KeyUp() { commands().ListView1KeyUp(); }
 
 void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   drag_press(drag_, x, y);
@@ -845,52 +757,78 @@ void TEditor::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   Label_x->setText(from_utf8(view.label_x));
   Label_y->setText(from_utf8(view.label_y));
   if (!view.rubber_band) return;
-  try {
+  // A failing rubber band is not worth a message.
+  const failure_reporter::silence quiet(reporter());
+  failure_reporter::run_quietly([&] {
     PaintBox1->set_rubber_band(view.rubber_band);
-    PaintBox1->repaint();
-    PaintBox1->take_failure();
-  } catch (const std::exception&) {
-    // A failing rubber band is not worth a message.
-  }
+    PaintBox1->redraw();
+  });
 }
 
 void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   const auto texts = drag_release(drag_, x, y);
   if (!texts) return;
   PaintBox1->set_rubber_band(std::nullopt);
-  try {
-    set_new_area_fields(fields_, *texts);
+  // The drag ends its own failures silently.
+  const failure_reporter::silence quiet(reporter());
+  failure_reporter::run_quietly([&] {
+    set_new_area_fields(fields(), *texts);
     Glyxbtn_add->Click();
-    PaintBox1->repaint();
-    PaintBox1->take_failure();
-  } catch (const std::exception&) {
-    // The drag ends its own failures silently.
-  }
+    PaintBox1->redraw();
+  });
 }
 
 void TEditor::choose_swatch_colour(QLabel* swatch) {
-  if (auto c = dialogs_->choose_colour(this, swatch->palette().color(QPalette::Window))) {
-    QPalette p = swatch->palette();
-    p.setColor(QPalette::Window, *c);
-    swatch->setPalette(p);
+  const bool area = swatch == Panel_color;
+  if (auto c = dialogs_->choose_colour(this, area ? area_colour() : selection_colour())) {
+    const rgb chosen{static_cast<std::uint8_t>(c->red()), static_cast<std::uint8_t>(c->green()),
+                     static_cast<std::uint8_t>(c->blue())};
+    if (area)
+      document_.set_area_colour(chosen);
+    else
+      document_.set_selection_colour(chosen);
   }
   // Also after a cancel: the outlines are drawn again over the current view.
   repaint_overlay();
 }
 
+// The swatches show the document's colours.
+void TEditor::show_colours() {
+  for (const auto& [swatch, colour] :
+       {std::pair{Panel_color, area_colour()}, {Panel_selcolor, selection_colour()}}) {
+    QPalette p = swatch->palette();
+    p.setColor(QPalette::Window, colour);
+    swatch->setPalette(p);
+  }
+}
+
 void TEditor::Panel1Click() { choose_swatch_colour(Panel_color); }
 void TEditor::Panel_selcolorClick() { choose_swatch_colour(Panel_selcolor); }
+
+// The map window draws the picture that the map box shows.
+void TEditor::show_picture_in_document() {
+  const QImage image = Image1->picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  map_picture picture;
+  picture.width = image.width();
+  picture.height = image.height();
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    picture.pixels.insert(picture.pixels.end(), line, line + image.width());
+  }
+  document_.set_picture(std::move(picture));
+}
 
 void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
   if (!path) return;
-  reporter_.run_guarded([&] { Image1->load_picture_file(*path); });
-  if (map_window_) map_window_->refresh();
+  reporter().run_guarded([&] { Image1->load_picture_file(*path); });
+  show_picture_in_document();
 }
 
 void TEditor::Glyxbtn3Click() {
-  Image1->Raw_LoadFromFile(state_.current_file);
-  if (map_window_) map_window_->refresh();
+  Image1->Raw_LoadFromFile(state().current_file);
+  show_picture_in_document();
 }
 
 }  // namespace navareo

@@ -1,8 +1,10 @@
 // TEditor: the main window. It builds every control in its place, binds their
 // events to the handlers and implements the few services the editing logic
-// asks of the window. The logic itself (loading, the area table and its
-// commands, saving, the overlay and the drag) lives in the plain C++ layers;
-// the handlers here hand each event to it.
+// asks of the window. It is a view of the map document, which holds the file,
+// the table, the fields, the history and the colours; the handlers here hand
+// each event to the document's commands. The large map window is a second
+// view of the same document, made through make_map_window: neither window
+// knows the other.
 #pragma once
 
 #include <QColor>
@@ -16,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/window_dialogs.h"
 #include "areas/area_editor.h"
 #include "areas/area_table.h"
 #include "areas/entry_fields.h"
 #include "base/failure_reporter.h"
 #include "base/ui_services.h"
+#include "document/map_document.h"
 #include "mapfile/editor_state.h"
 #include "mapview/drag.h"
 
@@ -40,38 +44,16 @@ class TKPX_caretmemo;
 class Traw_Image;
 class overlay_box;
 class area_table_model;
-class map_window;
-
-// The window's modal dialogs and message boxes. The window uses the real
-// ones; tests put in answers and record what was shown.
-class window_dialogs {
- public:
-  virtual ~window_dialogs() = default;
-  // A file to open, or nothing when cancelled. filter is e.g. "*.cmp".
-  virtual std::optional<std::string> open_file(QWidget* parent, const QString& filter) = 0;
-  virtual std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) = 0;
-  // A modal box with one OK button; error adds the error icon.
-  virtual void message(QWidget* parent, const QString& text, bool error) = 0;
-  // "Save changes to <file>?" with Save, Discard and Cancel.
-  enum class unsaved_answer { save, discard, cancel };
-  virtual unsaved_answer ask_save_changes(QWidget* parent, const QString& file) = 0;
-  // "<file> changed on disk since it was opened", with a button that
-  // overwrites its zones and Cancel (also Escape): true to overwrite.
-  // Without an override nothing is overwritten.
-  virtual bool ask_overwrite_changed(QWidget* parent, const QString& file) {
-    (void)parent;
-    (void)file;
-    return false;
-  }
-};
-
-std::unique_ptr<window_dialogs> make_real_dialogs();
 
 class TEditor : public QWidget, private ui_services {
   Q_OBJECT
 
  public:
+  // A window over a document of its own.
   explicit TEditor(std::unique_ptr<window_dialogs> dialogs = make_real_dialogs(), QWidget* parent = nullptr);
+  // A window over document, which must outlive it.
+  explicit TEditor(map_document& document, std::unique_ptr<window_dialogs> dialogs = make_real_dialogs(),
+                   QWidget* parent = nullptr);
   ~TEditor() override;
 
   // Opens a map file as "Open" does, without the dialog (the command line,
@@ -86,8 +68,7 @@ class TEditor : public QWidget, private ui_services {
   bool settle_unsaved_changes();
 
   // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: on the text of the entry field or the
-  // in-place name editor that has the focus, else on the area table's history.
-  // Another window of the editor binds its keys to these as well.
+  // in-place name editor that has the focus, else on the document's history.
   void undo();
   void redo();
 
@@ -117,18 +98,19 @@ class TEditor : public QWidget, private ui_services {
 
   // The large map window, created on first use; Ctrl+M.
   void show_map_window();
-  map_window* map_view() const { return map_window_.get(); }
+  QWidget* map_view() const { return map_window_.get(); }
 
   // The standard error box: every failure that no handler ends comes here.
   void show_failure(const std::string& message);
 
-  // For tests and the command line.
-  editor_state& state() { return state_; }
-  area_table& table() { return table_; }
-  entry_fields& fields() { return fields_; }
-  failure_reporter& reporter() { return reporter_; }
-  // The editing commands and their undo history, for other views of the table.
-  area_editor& commands() { return commands_; }
+  // The document this window shows, and its parts, for tests and the command line.
+  map_document& document() { return document_; }
+  editor_state& state() { return document_.state(); }
+  area_table& table() { return document_.table(); }
+  entry_fields& fields() { return document_.fields(); }
+  failure_reporter& reporter() { return document_.reporter(); }
+  area_editor& commands() { return document_.commands(); }
+  // The outline colours, as the document holds them.
   QColor area_colour() const;
   QColor selection_colour() const;
 
@@ -149,6 +131,8 @@ class TEditor : public QWidget, private ui_services {
   void append_report_line(const std::string& line) override;
   bool confirm_overwrite_changed(const std::string& path) override;
 
+  // document, or a document of its own when nullptr.
+  TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent);
   void build();
   void build_top_bar();
   void build_navigation_tab(QWidget* sheet);
@@ -161,25 +145,20 @@ class TEditor : public QWidget, private ui_services {
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
-  void report_paint_failure();
   void choose_swatch_colour(QLabel* swatch);
+  void show_colours();
+  void show_picture_in_document();
   TGlyxbtn* make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         int font_pixels);
   TKPX_edit* field_edit(field f);
 
   std::unique_ptr<window_dialogs> dialogs_;
-  editor_state state_;
-  area_table table_;
-  entry_fields fields_;
-  failure_reporter reporter_;
-  area_editor commands_;
+  std::unique_ptr<map_document> own_document_;
+  map_document& document_;
   drag_state drag_;
+  table_subscription document_subscription_;
   bool syncing_ = false;
   QElapsedTimer event_round_clock_;
-  // Set while a save runs: it lets events run, and an Open, another save or a
-  // close arriving then must not pull its file, header or rows away.
-  bool saving_ = false;
-  bool close_after_save_ = false;
   // Keys whose press ran the table's key-down step and that are still down.
   std::set<int> table_keys_down_;
 
@@ -226,7 +205,7 @@ class TEditor : public QWidget, private ui_services {
 
  private:
   area_table_model* model_ = nullptr;
-  std::unique_ptr<map_window> map_window_;
+  std::unique_ptr<QWidget> map_window_;
 };
 
 }  // namespace navareo

@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(NAVAREO_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("io.github.navareo.Navareo"));
 
-  navareo::TEditor window;
+  // The map being edited; the windows are views of it.
+  navareo::map_document document;
+  navareo::TEditor window(document);
   window.show();
   if (!files.isEmpty()) {
     // The path goes on as the bytes it came as; only made absolute, as the

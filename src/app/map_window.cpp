@@ -1,95 +1,34 @@
 #include "app/map_window.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <algorithm>
-#include <array>
-#include <exception>
-#include <limits>
-#include <unordered_map>
+#include <utility>
 
-#include "app/editor.h"
+#include "app/map_canvas.h"
+#include "app/map_window_factory.h"
 #include "app/pictures.h"
-#include "base/cp1250.h"
-#include "mapview/traw_image.h"
+#include "document/map_document.h"
 
 namespace navareo {
-namespace {
 
-QString name_of(const area_row& row) { return QString::fromStdString(utf8_from_cp1250(row.caption)); }
-
-std::int32_t to_int32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+std::unique_ptr<QWidget> make_map_window(map_document& document, std::function<void()> show_main_window) {
+  return std::make_unique<map_window>(document, std::move(show_main_window));
 }
 
-QRect to_qrect(const screen_rect& s) {
-  return QRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h));
-}
-
-// An area's blocks on the grid, cut at its edge; nothing when none is left.
-std::optional<block_range> on_grid(const rect_values& r) {
-  const block_range b{std::clamp<std::int64_t>(r.left, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top, 0, grid_size),
-                      std::clamp<std::int64_t>(r.left + r.width, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top + r.height, 0, grid_size)};
-  if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
-  return b;
-}
-
-QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
-
-// Around the map.
-const QColor background(48, 48, 48);
-
-// The places names already stand in, by strips of the viewport, so that a
-// name is drawn only where it falls on no other.
-class label_spots {
- public:
-  explicit label_spots(const QRect& area)
-      : top_(area.top()), strips_(static_cast<std::size_t>(area.height() / strip + 1)) {}
-  // Takes the place when it is free.
-  bool take(const QRect& r) {
-    const int first = std::max(0, (r.top() - top_) / strip);
-    const int last = std::min(static_cast<int>(strips_.size()) - 1, (r.bottom() - top_) / strip);
-    for (int i = first; i <= last; ++i)
-      for (const QRect& t : strips_[static_cast<std::size_t>(i)])
-        if (t.intersects(r)) return false;
-    for (int i = first; i <= last; ++i) strips_[static_cast<std::size_t>(i)].push_back(r);
-    return true;
-  }
-
- private:
-  static constexpr int strip = 16;
-  int top_;
-  std::vector<std::vector<QRect>> strips_;
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------- window
-
-map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(editor) {
+map_window::map_window(map_document& document, std::function<void()> show_main_window)
+    : QWidget(nullptr, Qt::Window), document_(document), show_main_window_(std::move(show_main_window)) {
   setObjectName(QStringLiteral("map_window"));
   setWindowTitle(QStringLiteral("Navareo \u2014 map"));
   setWindowIcon(program_icon());
   resize(900, 700);
 
-  canvas_ = new map_canvas(editor, *this);
+  canvas_ = new map_canvas(document, this);
+  canvas_->on_view_changed = [this] { update_status(); };
+  canvas_->on_hover = [this](std::optional<block_point> block) { show_hover(block); };
   canvas_->setObjectName(QStringLiteral("map_canvas"));
 
   auto* side = new QWidget(this);
@@ -139,31 +78,56 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
       [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, -1)); });
   key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { canvas_->fit(); });
   key(QKeySequence(Qt::Key_C), [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
-  // The same history as the main window's keys.
-  key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { editor_.undo(); });
-  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { editor_.redo(); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { editor_.redo(); });
+  // The document's history, whatever had the focus in the main window: this
+  // window has no text of its own to undo.
+  key(QKeySequence(Qt::CTRL | Qt::Key_Z),
+      [this] { document_.reporter().run_guarded([&] { document_.undo(); }); });
+  for (const QKeySequence& chord :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+    key(chord, [this] { document_.reporter().run_guarded([&] { document_.redo(); }); });
   key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
-    editor_.raise();
-    editor_.activateWindow();
+    if (show_main_window_) show_main_window_();
   });
 
-  // Every change of the rows or the selection, undo and redo included.
-  table_subscription_ = editor_.table().subscribe([this](const table_change&) { canvas_->invalidate(); });
+  subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
 
   canvas_->setFocus();
   show_hover(std::nullopt);
   update_status();
 }
 
-void map_window::refresh() {
+void map_window::document_changed(const table_change& c) {
+  using k = table_change::kind;
+  switch (c.what) {
+    case k::field_changed:
+    case k::saved:
+    case k::unsaved_changed:
+    case k::row_changing:
+    case k::inserting:
+    case k::removing:
+    case k::redraw_suspended:
+      return;  // nothing shown here changed, or not yet
+    default:
+      break;
+  }
   canvas_->invalidate();
-  update_status();
+  // A command may announce many changes; the status line and the areas under
+  // the pointer follow once it is done.
+  if (status_pending_) return;
+  status_pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        status_pending_ = false;
+        update_status();
+        show_hover(canvas_->hover_block());
+      },
+      Qt::QueuedConnection);
 }
 
 void map_window::update_status() {
   zoom_label_->setText(QStringLiteral("zoom %1\u00d7").arg(canvas_->view().zoom));
-  if (editor_.state().loading) return;
+  if (document_.state().loading) return;
   const std::int64_t uncovered = canvas_->uncovered_blocks();
   const double covered =
       100.0 * static_cast<double>(grid_size * grid_size - uncovered) / (grid_size * grid_size);
@@ -178,13 +142,13 @@ void map_window::show_hover(std::optional<block_point> block) {
     return;
   }
   block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
-  if (editor_.state().loading) return;
+  if (document_.state().loading) return;
   const auto under = canvas_->rows_under(*block);
   bool first = true;
   for (int row : under) {
-    const area_row* r = editor_.table().row(row);
+    const area_row* r = document_.table().row(row);
     if (!r) continue;
-    QString text = row_label(row) + QStringLiteral("  ") + name_of(*r);
+    QString text = row_label(row) + QStringLiteral("  ") + area_name(*r);
     if (first) text += QStringLiteral("  \u2014 has priority");
     if (canvas_->hidden(row)) text += QStringLiteral("  (hidden)");
     auto* item = new QListWidgetItem(text, hover_list_);
@@ -195,620 +159,6 @@ void map_window::show_hover(std::optional<block_point> block) {
     }
     first = false;
   }
-}
-
-// ---------------------------------------------------------------- canvas
-
-map_canvas::map_canvas(TEditor& editor, map_window& window)
-    : QAbstractScrollArea(&window), editor_(editor), window_(window) {
-  setFocusPolicy(Qt::StrongFocus);
-  // No frame: the map starts at the window's left and top edge.
-  setFrameShape(QFrame::NoFrame);
-  viewport()->setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-void map_canvas::invalidate() {
-  dirty_ = true;
-  viewport()->update();
-}
-
-const std::vector<std::optional<rect_values>>& map_canvas::areas() {
-  if (!dirty_) return areas_;
-  const area_table& table = editor_.table();
-  zones_ = zones_of_rows(table);
-  cover_ = build_coverage(zones_.areas);
-  const auto rows = static_cast<std::size_t>(table.count());
-  areas_.assign(rows, std::nullopt);
-  zone_of_row_.assign(rows, -1);
-  hidden_.assign(rows, false);
-  names_.assign(rows, QString());
-  name_widths_.assign(rows, -1);
-  for (std::size_t i = 0; i < rows; ++i) names_[i] = name_of(*table.row(static_cast<int>(i)));
-  for (std::size_t i = 0; i < zones_.areas.size(); ++i) {
-    const zone_area& z = zones_.areas[i];
-    const auto row = static_cast<std::size_t>(z.row);
-    if (row >= rows) continue;
-    areas_[row] = rect_values{z.left, z.top, z.width, z.height};
-    zone_of_row_[row] = static_cast<int>(i);
-  }
-  for (std::int32_t i : hidden_areas(zones_.areas, cover_)) {
-    const auto row = static_cast<std::size_t>(zones_.areas[static_cast<std::size_t>(i)].row);
-    if (row < rows) hidden_[row] = true;
-  }
-  std::vector<block_outlines::area> outlined;
-  outlined.reserve(rows);
-  for (std::size_t row = 0; row < rows; ++row)
-    if (areas_[row])
-      if (const auto g = on_grid(*areas_[row])) outlined.push_back({*g, hidden_[row]});
-  outlines_ = block_outlines::of(outlined);
-  coverage_mask_ = QImage(grid_size, grid_size, QImage::Format_ARGB32_Premultiplied);
-  coverage_mask_.fill(Qt::transparent);
-  const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
-  for (const block_run& run : uncovered_runs(cover_)) {
-    auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(run.y));
-    std::fill(line + run.x_first, line + run.x_end, mark);
-  }
-  dirty_ = false;
-  return areas_;
-}
-
-std::vector<int> map_canvas::rows_under(block_point block) {
-  areas();
-  std::vector<int> rows;
-  if (block.x < 0 || block.y < 0 || block.x >= grid_size || block.y >= grid_size) return rows;
-  for (std::int32_t i : areas_at(zones_.areas, static_cast<int>(block.x), static_cast<int>(block.y)))
-    rows.push_back(zones_.areas[static_cast<std::size_t>(i)].row);
-  return rows;
-}
-
-bool map_canvas::hidden(int row) {
-  areas();
-  return row >= 0 && static_cast<std::size_t>(row) < hidden_.size() && hidden_[static_cast<std::size_t>(row)];
-}
-
-std::int64_t map_canvas::uncovered_blocks() {
-  areas();
-  return cover_.uncovered;
-}
-
-QPoint map_canvas::block_centre(int x, int y) const {
-  const screen_rect s = blocks_on_screen(view_, x, y, x + 1, y + 1);
-  return QPoint(static_cast<int>(s.x + s.w / 2), static_cast<int>(s.y + s.h / 2));
-}
-
-void map_canvas::set_coverage_shown(bool on) {
-  coverage_ = on;
-  viewport()->update();
-}
-
-void map_canvas::sync_scroll_bars() {
-  view_.width = viewport()->width();
-  view_.height = viewport()->height();
-  clamp_scroll(view_);
-  const std::int64_t sx = view_.scroll_x, sy = view_.scroll_y;
-  horizontalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_x()));
-  horizontalScrollBar()->setPageStep(view_.width);
-  horizontalScrollBar()->setSingleStep(view_.zoom * 4);
-  verticalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_y()));
-  verticalScrollBar()->setPageStep(view_.height);
-  verticalScrollBar()->setSingleStep(view_.zoom * 4);
-  horizontalScrollBar()->setValue(static_cast<int>(sx));
-  verticalScrollBar()->setValue(static_cast<int>(sy));
-  view_.scroll_x = sx;
-  view_.scroll_y = sy;
-  viewport()->update();
-  window_.update_status();
-}
-
-void map_canvas::set_zoom_at(int zoom, QPoint p) {
-  view_.width = viewport()->width();
-  view_.height = viewport()->height();
-  zoom_at(view_, zoom, p.x(), p.y());
-  sync_scroll_bars();
-}
-
-void map_canvas::set_zoom(int zoom) { set_zoom_at(zoom, viewport()->rect().center()); }
-
-void map_canvas::fit() {
-  view_.zoom = fit_zoom(viewport()->width(), viewport()->height());
-  view_.scroll_x = view_.scroll_y = 0;
-  sync_scroll_bars();
-}
-
-void map_canvas::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  if (!fitted_once_ && viewport()->width() > 0 && isVisible()) {
-    fitted_once_ = true;
-    fit();
-    return;
-  }
-  sync_scroll_bars();
-}
-
-void map_canvas::scrollContentsBy(int, int) {
-  view_.scroll_x = horizontalScrollBar()->value();
-  view_.scroll_y = verticalScrollBar()->value();
-  viewport()->update();
-}
-
-QRect map_canvas::screen_of(const rect_values& r) const {
-  const auto b = on_grid(r);
-  if (!b) {
-    // An area of no size: a point where it starts.
-    const screen_rect s = blocks_on_screen(view_, r.left, r.top, r.left + 1, r.top + 1);
-    return QRect(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1);
-  }
-  return to_qrect(blocks_on_screen(view_, b->x1, b->y1, b->x2, b->y2));
-}
-
-// The map under the names and the selection, drawn pixel by pixel into a
-// layer of the viewport's size and put on the screen in one piece: the
-// picture (one colour a block), the blocks in no area when coverage is shown,
-// the lines between blocks, and the outlines of all areas from the outline
-// bytes. A hidden area's outline is dashed (four pixels on, two off, counted
-// from the map's edge so that the dashes line up), the others are solid. The
-// cost follows the pixels on the screen, not the number of areas.
-void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading) {
-  if (layer_.size() != viewport()->size()) layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
-  const QRect box = clip.intersected(layer_.rect());
-  if (box.isEmpty()) return;
-  const QImage& picture = editor_.Image1->picture();
-  if (picture.cacheKey() != picture_key_) {
-    picture_key_ = picture.cacheKey();
-    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  }
-  const bool coverage = coverage_ && !loading;
-  const bool grid = view_.zoom >= grid_min_zoom;
-  const bool outlines = !loading;
-  const QRgb ink = qPremultiply(editor_.area_colour().rgba()) | 0xFF000000u;
-  // Source over, both premultiplied.
-  auto over = [](QRgb top, QRgb under) {
-    const std::uint32_t keep = 255 - qAlpha(top);
-    auto mix = [&](int shift) {
-      return ((under >> shift & 0xFF) * keep + 127) / 255 + (top >> shift & 0xFF);
-    };
-    return QRgb{0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0)};
-  };
-  const QRgb line_shade = qPremultiply(qRgba(0, 0, 0, 70));
-  // The layer's rows, found once: scanLine() checks for sharing on every call.
-  QRgb* const pixels = reinterpret_cast<QRgb*>(layer_.bits());
-  const auto stride = static_cast<std::size_t>(layer_.bytesPerLine()) / sizeof(QRgb);
-  auto row_at = [&](std::int64_t y) { return pixels + static_cast<std::size_t>(y) * stride; };
-
-  const std::int64_t zoom = view_.zoom;
-  const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
-  const QRgb bg = background.rgb();
-  std::array<QRgb, grid_size> colours{};
-  for (int y = box.top(); y <= box.bottom(); ++y) {
-    auto* row = row_at(y);
-    std::fill(row + box.left(), row + box.right() + 1, bg);
-  }
-  for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
-    for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-      QRgb c = bg;
-      if (bx < picture_.width() && by < picture_.height())
-        c = over(reinterpret_cast<const QRgb*>(picture_.constScanLine(static_cast<int>(by)))[bx], bg);
-      if (coverage)
-        c = over(reinterpret_cast<const QRgb*>(coverage_mask_.constScanLine(static_cast<int>(by)))[bx], c);
-      colours[static_cast<std::size_t>(bx)] = c;
-    }
-    const std::int64_t sy = oy + by * zoom;
-    for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
-         y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
-      auto* row = row_at(y);
-      const bool line_row = grid && y == sy;
-      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-        const std::int64_t sx = ox + bx * zoom;
-        const std::int64_t from = std::max<std::int64_t>(sx, box.left());
-        const std::int64_t to = std::min<std::int64_t>(sx + zoom, std::int64_t{box.right()} + 1);
-        if (from >= to) continue;
-        const QRgb c = colours[static_cast<std::size_t>(bx)];
-        std::fill(row + from, row + to, line_row ? over(line_shade, c) : c);
-        if (grid && !line_row && from == sx) row[sx] = over(line_shade, c);
-      }
-    }
-  }
-  // The lines after the last block, along the map's right and bottom edge.
-  if (grid) {
-    const std::int64_t edge_x = ox + blocks.x2 * zoom, edge_y = oy + blocks.y2 * zoom;
-    const std::int64_t top = oy + blocks.y1 * zoom, left = ox + blocks.x1 * zoom;
-    if (edge_x >= box.left() && edge_x <= box.right())
-      for (std::int64_t y = std::max<std::int64_t>(top, box.top());
-           y <= std::min<std::int64_t>(edge_y, box.bottom()); ++y) {
-        QRgb& px = row_at(y)[edge_x];
-        px = over(line_shade, px);
-      }
-    if (edge_y >= box.top() && edge_y <= box.bottom()) {
-      auto* row = row_at(edge_y);
-      for (std::int64_t x = std::max<std::int64_t>(left, box.left());
-           x < std::min<std::int64_t>(edge_x, box.right() + 1); ++x)
-        row[x] = over(line_shade, row[x]);
-    }
-  }
-
-  if (outlines) {
-    auto on = [](std::int64_t map_pixel, bool dashed) { return !dashed || map_pixel % 6 < 4; };
-    auto across = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
-      if (y < box.top() || y > box.bottom()) return;
-      auto* row = row_at(y);
-      const std::int64_t from = std::max<std::int64_t>(x, box.left());
-      const std::int64_t to = std::min<std::int64_t>(x + len, std::int64_t{box.right()} + 1);
-      for (std::int64_t px = from; px < to; ++px)
-        if (on(px - ox, dashed)) row[px] = ink;
-    };
-    auto down = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
-      if (x < box.left() || x > box.right()) return;
-      const std::int64_t from = std::max<std::int64_t>(y, box.top());
-      const std::int64_t to = std::min<std::int64_t>(y + len, std::int64_t{box.bottom()} + 1);
-      for (std::int64_t py = from; py < to; ++py)
-        if (on(py - oy, dashed)) row_at(py)[x] = ink;
-    };
-    for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
-      const std::int64_t sy = oy + by * zoom;
-      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-        if (!outlines_.any(bx, by)) continue;
-        const std::int64_t sx = ox + bx * zoom;
-        for (const bool dashed : {false, true}) {
-          const std::uint8_t e = dashed ? outlines_.dashed(bx, by) : outlines_.solid(bx, by);
-          if (e & edge_top) across(sx, sy, zoom, dashed);
-          if (e & edge_bottom) across(sx, sy + zoom - 1, zoom, dashed);
-          if (e & edge_left) down(sx, sy, zoom, dashed);
-          if (e & edge_right) down(sx + zoom - 1, sy, zoom, dashed);
-        }
-      }
-    }
-  }
-  p.drawImage(box.topLeft(), layer_, box);
-}
-
-void map_canvas::paintEvent(QPaintEvent* event) {
-  QPainter p(viewport());
-  const QRect clip = event->rect();
-  p.fillRect(clip, background);
-  view_.width = viewport()->width();
-  view_.height = viewport()->height();
-
-  // The blocks under the part to paint.
-  const block_point a = block_at(view_, clip.left(), clip.top());
-  const block_point b = block_at(view_, clip.right(), clip.bottom());
-  const std::int64_t bx1 = std::clamp<std::int64_t>(a.x, 0, grid_size);
-  const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, grid_size);
-  const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, grid_size);
-  const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, grid_size);
-  if (bx1 >= bx2 || by1 >= by2) return;
-
-  const bool loading = editor_.state().loading;
-  if (!loading) areas();
-  paint_blocks(p, clip, block_range{bx1, by1, bx2, by2}, loading);
-  if (loading) return;
-
-  const QColor area_colour = editor_.area_colour();
-  const QColor selection_colour = editor_.selection_colour();
-  const auto& values = areas();
-  const area_table& table = editor_.table();
-
-  // The names, inside the visible part of an area when there is room for a
-  // line of it, so that a zoomed-in view still names what it shows. Names
-  // that start at the same place go one below the other; a name that would
-  // fall on one already drawn is left out, so earlier rows (which win the
-  // blocks they share) keep theirs readable.
-  const QFontMetrics metrics(font());
-  const int text_height = metrics.height();
-  if (name_font_ != font()) {
-    name_font_ = font();
-    std::fill(name_widths_.begin(), name_widths_.end(), -1);
-  }
-  std::unordered_map<std::int64_t, int> names_at;
-  label_spots taken(viewport()->rect());
-  const QRect view_rect = viewport()->rect();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!values[i]) continue;
-    const auto g = on_grid(*values[i]);
-    if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
-    const QRect seen = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2)).intersected(view_rect);
-    if (seen.width() < 24 || seen.height() < text_height + 4) continue;
-    const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
-    const int line = names_at[anchor]++;
-    const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
-    if (inside.height() < text_height) continue;
-    if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
-    const int width = std::min(name_widths_[i], inside.width());
-    const QRect label(inside.x(), inside.y(), width + 1, text_height);
-    if (width <= 0 || !taken.take(label) || !label.intersects(clip)) continue;
-    const QString shown = name_widths_[i] <= inside.width()
-                              ? names_[i]
-                              : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
-    if (shown.isEmpty()) continue;
-    const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
-    p.setPen(Qt::black);
-    p.drawText(baseline + QPoint(1, 1), shown);
-    p.setPen(area_colour);
-    p.drawText(baseline, shown);
-  }
-
-  // The selected area (or where a drag would put it), its grips on top.
-  const int selected = table.selected();
-  std::optional<rect_values> sel;
-  if (preview_)
-    sel = preview_;
-  else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
-    sel = values[static_cast<std::size_t>(selected)];
-  if (sel) {
-    const QRect s = screen_of(*sel);
-    p.setPen(QPen(selection_colour, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(s.adjusted(1, 1, -1, -1));
-    if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
-      const int h = 3;
-      const QPoint points[] = {s.topLeft(),
-                               s.topRight(),
-                               s.bottomLeft(),
-                               s.bottomRight(),
-                               {s.center().x(), s.top()},
-                               {s.center().x(), s.bottom()},
-                               {s.left(), s.center().y()},
-                               {s.right(), s.center().y()}};
-      for (const QPoint& pt : points)
-        p.fillRect(QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1), selection_colour);
-    }
-  }
-  if (band_) {
-    const std::int64_t x1 = std::min(band_->x1, band_->x2), x2 = std::max(band_->x1, band_->x2);
-    const std::int64_t y1 = std::min(band_->y1, band_->y2), y2 = std::max(band_->y1, band_->y2);
-    if (x2 > x1 && y2 > y1) {
-      p.setPen(QPen(selection_colour, 1, Qt::DashLine));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(to_qrect(blocks_on_screen(view_, x1, y1, x2, y2)).adjusted(0, 0, -1, -1));
-    }
-  }
-}
-
-void map_canvas::update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b) {
-  // The grips and the 2-pixel outline reach a few pixels beyond the area.
-  constexpr int margin = 6;
-  QRegion region;
-  if (a) region += screen_of(*a).adjusted(-margin, -margin, margin, margin);
-  if (b) region += screen_of(*b).adjusted(-margin, -margin, margin, margin);
-  viewport()->update(region);
-}
-
-void map_canvas::select_row(int row) {
-  area_table& table = editor_.table();
-  if (row == table.selected()) return;
-  // As a click on the row does: select it, then load the entry fields.
-  table.select(row);
-  table.set_focus(row);
-  editor_.ListView1Click();
-}
-
-void map_canvas::apply_values(int row, const rect_values& values) {
-  area_table& table = editor_.table();
-  const area_row* r = table.row(row);
-  if (!r) return;
-  const std::vector<std::string> texts = decimal_texts(values);
-  if (r->sub_items.size() >= 4 && std::equal(texts.begin(), texts.end(), r->sub_items.begin())) return;
-  area_row changed = *r;
-  if (changed.sub_items.size() < 4) changed.sub_items.resize(4);
-  std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
-  // One command, one undo step, whatever the drag or key changed.
-  editor_.commands().set_row(row, std::move(changed));
-  if (row == table.selected()) editor_.ListView1Click();
-}
-
-std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
-  const block_point b = block_at(view_, pos.x(), pos.y());
-  if (gesture_ == gesture_kind::move)
-    return moved(gesture_start_values_, b.x - gesture_start_block_.x, b.y - gesture_start_block_.y);
-  if (gesture_ == gesture_kind::resize) return resized(gesture_start_values_, grip_, b);
-  return std::nullopt;
-}
-
-void map_canvas::mousePressEvent(QMouseEvent* event) {
-  setFocus(Qt::MouseFocusReason);
-  window()->activateWindow();
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && space_held_)) {
-    panning_ = true;
-    pan_from_ = pos;
-    viewport()->setCursor(Qt::ClosedHandCursor);
-    return;
-  }
-  if (event->button() != Qt::LeftButton || editor_.state().loading) return;
-  editor_.reporter().run_guarded([&] {
-    const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
-    const press_outcome o =
-        map_press(view_, areas(), under, editor_.table().selected(), pos.x(), pos.y(),
-                  event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
-    if (o.select >= 0) select_row(o.select);
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    gesture_ = o.kind;
-    grip_ = o.g;
-    if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
-      gesture_row_ = editor_.table().selected();
-      const auto& vals = areas();
-      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)]) {
-        gesture_ = gesture_kind::none;
-        return;
-      }
-      gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
-      gesture_start_block_ = b;
-    } else if (o.kind == gesture_kind::create) {
-      drag_press(create_, to_int32(b.x), to_int32(b.y));
-      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
-      viewport()->update();
-    }
-  });
-}
-
-void map_canvas::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (panning_) {
-    const QPoint d = pos - pan_from_;
-    pan_from_ = pos;
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
-    verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
-    return;
-  }
-  hover_at(pos);
-  if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
-    const auto next = gesture_values(pos);
-    if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
-      const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
-      preview_ = next;
-      update_area(before, next);
-    }
-  } else if (gesture_ == gesture_kind::create) {
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
-    if (view.rubber_band && view.rubber_band != band_) {
-      band_ = view.rubber_band;
-      viewport()->update();
-    }
-  }
-}
-
-void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (panning_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
-    panning_ = false;
-    viewport()->setCursor(space_held_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    return;
-  }
-  if (event->button() != Qt::LeftButton) return;
-  finish_gesture(pos);
-}
-
-void map_canvas::finish_gesture(QPoint pos) {
-  const gesture_kind kind = gesture_;
-  const auto values = gesture_values(pos);
-  gesture_ = gesture_kind::none;
-  const auto before = preview_;
-  preview_.reset();
-  if (kind == gesture_kind::move || kind == gesture_kind::resize) {
-    update_area(before, values);
-    // A press without a move changes nothing.
-    if (values && *values != gesture_start_values_)
-      editor_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
-  } else if (kind == gesture_kind::create) {
-    band_.reset();
-    viewport()->update();
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
-    const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
-    // A click that never left its block draws nothing.
-    if (!texts || !moved_off) return;
-    try {
-      set_new_area_fields(editor_.fields(), *texts);
-      editor_.Glyxbtn_addClick();
-    } catch (const std::exception&) {
-      // The drag ends its own failures silently, as the map column's does.
-    }
-  }
-}
-
-void map_canvas::wheelEvent(QWheelEvent* event) {
-  const int notches = event->angleDelta().y() / 120;
-  if (notches == 0) return;
-  set_zoom_at(zoom_step(view_.zoom, notches), event->position().toPoint());
-  hover_at(event->position().toPoint());
-  event->accept();
-}
-
-void map_canvas::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) {
-    if (!event->isAutoRepeat()) {
-      space_held_ = true;
-      viewport()->setCursor(Qt::OpenHandCursor);
-    }
-    return;
-  }
-  std::optional<arrow> a;
-  switch (event->key()) {
-    case Qt::Key_Left:
-      a = arrow::left;
-      break;
-    case Qt::Key_Right:
-      a = arrow::right;
-      break;
-    case Qt::Key_Up:
-      a = arrow::up;
-      break;
-    case Qt::Key_Down:
-      a = arrow::down;
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
-  }
-  event->accept();
-  if (editor_.state().loading || gesture_ != gesture_kind::none) return;
-  editor_.reporter().run_guarded([&] {
-    const int row = editor_.table().selected();
-    const auto& vals = areas();
-    if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
-      return;
-    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
-    const rect_values& now = *vals[static_cast<std::size_t>(row)];
-    const rect_values next =
-        event->modifiers() & Qt::AltModifier ? grown(now, *a, step) : nudged(now, *a, step);
-    apply_values(row, next);
-  });
-}
-
-void map_canvas::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-    space_held_ = false;
-    if (!panning_) viewport()->setCursor(Qt::ArrowCursor);
-    return;
-  }
-  QAbstractScrollArea::keyReleaseEvent(event);
-}
-
-void map_canvas::leaveEvent(QEvent* event) {
-  hover_block_.reset();
-  window_.show_hover(std::nullopt);
-  QAbstractScrollArea::leaveEvent(event);
-}
-
-void map_canvas::hover_at(QPoint pos) {
-  const block_point b = block_at(view_, pos.x(), pos.y());
-  std::optional<block_point> inside;
-  if (b.x >= 0 && b.y >= 0 && b.x < grid_size && b.y < grid_size) inside = b;
-  if (inside == hover_block_) return;
-  hover_block_ = inside;
-  window_.show_hover(inside);
-}
-
-bool map_canvas::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const block_point b = block_at(view_, help->pos().x(), help->pos().y());
-    const auto under = editor_.state().loading ? std::vector<int>{} : rows_under(b);
-    if (under.empty()) {
-      QToolTip::hideText();
-      event->ignore();
-      return true;
-    }
-    const int row = under.front();
-    const area_row& r = *editor_.table().row(row);
-    const zone_area& z = zones_.areas[static_cast<std::size_t>(zone_of_row_[static_cast<std::size_t>(row)])];
-    const QString text = row_label(row) + QStringLiteral(": ") + name_of(r) +
-                         QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
-                             .arg(z.left)
-                             .arg(z.top)
-                             .arg(z.width)
-                             .arg(z.height)
-                             .arg(z.fxt) +
-                         QStringLiteral("\n") +
-                         QString::fromStdString(fxt_key(editor_.state().header.style_file, z.fxt) +
-                                                utf8_from_cp1250(r.caption));
-    QToolTip::showText(help->globalPos(), text, viewport());
-    return true;
-  }
-  return QAbstractScrollArea::viewportEvent(event);
 }
 
 }  // namespace navareo

@@ -17,8 +17,8 @@ area_editor::area_editor(editor_state& state, area_table& table, entry_fields& f
   notifications_ = table_.subscribe([this](const table_change& c) {
     if (c.notifies()) ListView1Change();
   });
-  fields_.add_listener([this](field f) {
-    if (f != field::name) no_w_Change(f);
+  field_notifications_ = fields_.subscribe([this](const table_change& c) {
+    if (changed_field(c) != field::name) no_w_Change(changed_field(c));
   });
 }
 

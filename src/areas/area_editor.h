@@ -62,6 +62,7 @@ class area_editor {
   failure_reporter& reporter_;
   edit_history history_;
   table_subscription notifications_;
+  table_subscription field_notifications_;
 };
 
 }  // namespace navareo

@@ -5,58 +5,15 @@
 
 namespace navareo {
 
-// Entries are never erased while an announcement runs (one in the middle of
-// the list would shift the others under the loop); a dropped subscription
-// only empties its entry, and the empty ones go once the outermost
-// announcement is over.
-struct table_subscription::listener_list {
-  struct entry {
-    std::size_t id;
-    table_listener fn;
-  };
-  std::vector<entry> entries;
-  std::size_t next_id = 1;
-  int announcing = 0;
-
-  void drop(std::size_t id) {
-    for (auto& e : entries)
-      if (e.id == id) e.fn = nullptr;
-    compact();
-  }
-  void compact() {
-    if (announcing > 0) return;
-    std::erase_if(entries, [](const entry& e) { return !e.fn; });
-  }
-};
-
-table_subscription& table_subscription::operator=(table_subscription&& other) noexcept {
-  if (this != &other) {
-    reset();
-    list_ = std::move(other.list_);
-    id_ = std::exchange(other.id_, 0);
-  }
-  return *this;
-}
-
-void table_subscription::reset() {
-  if (auto list = list_.lock()) list->drop(id_);
-  list_.reset();
-  id_ = 0;
-}
-
-area_table::area_table() : listeners_(std::make_shared<table_subscription::listener_list>()) {}
+area_table::area_table() = default;
 
 area_table::area_table(const area_table& other)
-    : rows_(other.rows_),
-      selected_(other.selected_),
-      focus_(other.focus_),
-      listeners_(std::make_shared<table_subscription::listener_list>()) {}
+    : rows_(other.rows_), selected_(other.selected_), focus_(other.focus_) {}
 
 area_table::area_table(area_table&& other) noexcept
     : rows_(std::move(other.rows_)),
       selected_(std::exchange(other.selected_, -1)),
-      focus_(std::exchange(other.focus_, -1)),
-      listeners_(std::make_shared<table_subscription::listener_list>()) {}
+      focus_(std::exchange(other.focus_, -1)) {}
 
 area_table& area_table::operator=(const area_table& other) {
   if (this != &other) {
@@ -79,29 +36,10 @@ area_table& area_table::operator=(area_table&& other) noexcept {
 area_table::~area_table() = default;
 
 table_subscription area_table::subscribe(table_listener listener) {
-  const std::size_t id = listeners_->next_id++;
-  listeners_->entries.push_back({id, std::move(listener)});
-  return table_subscription(listeners_, id);
+  return listeners_.subscribe(std::move(listener));
 }
 
-void area_table::announce(const table_change& change) {
-  // Hold the list: a listener may drop the last subscription, or even the table.
-  const auto list = listeners_;
-  struct announcing {
-    table_subscription::listener_list& l;
-    explicit announcing(table_subscription::listener_list& list) : l(list) { ++l.announcing; }
-    ~announcing() {
-      --l.announcing;
-      l.compact();
-    }
-  } guard(*list);
-  // Listeners subscribed during this announcement hear from the next one.
-  const std::size_t n = list->entries.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    // A copy: the listener may drop its own subscription while it runs.
-    if (const table_listener fn = list->entries[i].fn) fn(change);
-  }
-}
+void area_table::announce(const table_change& change) { listeners_.announce(change); }
 
 const area_row* area_table::row(int index) const {
   if (index < 0 || index >= count()) return nullptr;

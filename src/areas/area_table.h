@@ -10,11 +10,10 @@
 // selected or focus state changed.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "areas/change_event.h"
 
 namespace navareo {
 
@@ -22,51 +21,6 @@ struct area_row {
   std::string caption;                 // the name, bytes of the 8-bit code page
   std::vector<std::string> sub_items;  // left, top, width, height, fxt once complete
   friend bool operator==(const area_row&, const area_row&) = default;
-};
-
-struct table_change {
-  enum class kind {
-    inserting,          // rows first .. first + count - 1 are about to appear
-    inserted,           // they are there now
-    removing,           // rows first .. first + count - 1 are about to go
-    removed,            // they are gone
-    row_changing,       // row first is about to change its caption or sub-items
-    row_changed,        // row first has changed its caption or sub-items
-    captions_set,       // rows first .. first + count - 1 had their captions set
-    selection_changed,  // the selected row is now first (-1: none), was previous
-    row_state_changed,  // row first gained or lost the selected state
-    focus_changed,      // the focus row is now first (-1: none)
-    redraw_suspended,   // the views should stop drawing until redraw_resumed
-    redraw_resumed,
-  };
-  kind what;
-  int first = -1;
-  int count = 0;
-  int previous = -1;
-
-  // True for the changes that the list view reports as a changed row.
-  bool notifies() const {
-    return what == kind::captions_set || what == kind::row_state_changed || what == kind::focus_changed;
-  }
-};
-
-using table_listener = std::function<void(const table_change&)>;
-
-// Keeps a listener subscribed while it lives. It may outlive the table.
-class table_subscription {
- public:
-  table_subscription() = default;
-  table_subscription(table_subscription&&) noexcept = default;
-  table_subscription& operator=(table_subscription&& other) noexcept;
-  ~table_subscription() { reset(); }
-  void reset();
-
- private:
-  friend class area_table;
-  struct listener_list;
-  table_subscription(std::weak_ptr<listener_list> list, std::size_t id) : list_(std::move(list)), id_(id) {}
-  std::weak_ptr<listener_list> list_;
-  std::size_t id_ = 0;
 };
 
 class area_table {
@@ -128,7 +82,7 @@ class area_table {
   int selected_ = -1;
   int focus_ = -1;
   int suspend_depth_ = 0;
-  std::shared_ptr<table_subscription::listener_list> listeners_;
+  change_notifier listeners_;
 };
 
 }  // namespace navareo

@@ -71,6 +71,7 @@ void edit_history::close() {
   steps_.push_back(std::move(open_));
   open_ = step_record{};
   done_ = steps_.size();
+  state_changed();
 }
 
 void edit_history::on_change(const table_change& c) {
@@ -155,6 +156,7 @@ bool edit_history::undo() {
   }
   --done_;
   table_.select(s.selected_before);
+  state_changed();
   return true;
 }
 
@@ -180,6 +182,7 @@ bool edit_history::redo() {
   }
   ++done_;
   table_.select(s.selected_after);
+  state_changed();
   return true;
 }
 
@@ -188,6 +191,7 @@ void edit_history::clear() {
   done_ = 0;
   base_ = next_id_++;
   saved_ = base_;
+  state_changed();
 }
 
 edit_history::state_id edit_history::state() const { return done_ == 0 ? base_ : steps_[done_ - 1].id; }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -68,10 +69,17 @@ class edit_history {
   // as far as the history knows.
   using state_id = std::uint64_t;
   state_id state() const;
-  void set_saved_state(state_id id) { saved_ = id; }
+  void set_saved_state(state_id id) {
+    saved_ = id;
+    state_changed();
+  }
   bool at_saved_state() const { return state() == saved_; }
 
   std::size_t step_count() const { return steps_.size(); }
+
+  // Runs whenever state() or the saved state may have changed: a step was
+  // recorded, undone or redone, the history was cleared or saved.
+  std::function<void()> on_state_change;
   // The row images the history holds, over all its steps.
   std::size_t stored_rows() const;
 
@@ -91,6 +99,9 @@ class edit_history {
   };
 
   void on_change(const table_change& change);
+  void state_changed() const {
+    if (on_state_change) on_state_change();
+  }
   void open();
   void close();
   void record_before(int index);

@@ -7,13 +7,15 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "areas/change_event.h"
 
 namespace navareo {
 
 enum class field { name = 0, left, top, width, height, fxt };
+// The field a field_changed change names.
+inline field changed_field(const table_change& c) { return static_cast<field>(c.first); }
 inline constexpr std::array<field, 6> all_fields = {field::name,  field::left,   field::top,
                                                     field::width, field::height, field::fxt};
 inline constexpr std::array<field, 5> numeric_fields = {field::left, field::top, field::width, field::height,
@@ -31,13 +33,16 @@ class entry_fields {
   // Stores the text; when it differs, every listener runs before this returns.
   void set_text(field f, std::string text);
 
-  // Listeners, called in the order they were added, with the field that changed.
-  void add_listener(std::function<void(field)> listener) { listeners_.push_back(std::move(listener)); }
+  // Each change is announced as table_change::kind::field_changed, first
+  // being the field's number.
+  [[nodiscard]] table_subscription subscribe(table_listener listener) {
+    return listeners_.subscribe(std::move(listener));
+  }
 
  private:
   // Texts are bytes of the map's 8-bit code page, like the table's captions.
   std::array<std::string, 6> texts_ = {"new area", "0", "0", "0", "0", "0"};
-  std::vector<std::function<void(field)>> listeners_;
+  change_notifier listeners_;
 };
 
 }  // namespace navareo

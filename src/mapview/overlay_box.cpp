@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "mapview/raw_qimage.h"
@@ -34,7 +35,10 @@ overlay_box::overlay_box(const area_table& table, const editor_state& state, QWi
   setAutoFillBackground(false);
 }
 
-std::optional<std::string> overlay_box::take_failure() { return std::exchange(failure_, std::nullopt); }
+void overlay_box::redraw() {
+  repaint();
+  report_failure();
+}
 
 void overlay_box::paintEvent(QPaintEvent*) {
   try {
@@ -52,14 +56,15 @@ void overlay_box::paintEvent(QPaintEvent*) {
   } catch (...) {
     failure_ = "Unknown failure while drawing the areas";
   }
+  // A paint inside redraw() is reported there; this is for the others.
   QMetaObject::invokeMethod(
-      this, [this] { report_untaken_failure(); }, Qt::QueuedConnection);
+      this, [this] { report_failure(); }, Qt::QueuedConnection);
 }
 
-void overlay_box::report_untaken_failure() {
-  if (!failure_ || !OnPaintFailure) return;
-  const std::string message = *take_failure();
-  OnPaintFailure(message);
+void overlay_box::report_failure() {
+  const auto failure = std::exchange(failure_, std::nullopt);
+  if (!failure) return;
+  run_reporting_failures([&] { throw std::runtime_error(*failure); });
 }
 
 void overlay_box::mousePressEvent(QMouseEvent* event) {

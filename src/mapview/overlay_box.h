@@ -42,13 +42,12 @@ class overlay_box : public QWidget, public failure_route {
   void set_rubber_band(std::optional<area_rect> band) { rubber_band_ = band; }
   const std::optional<area_rect>& rubber_band() const { return rubber_band_; }
 
-  // A failure of the paint pass never leaves paintEvent: it is kept here.
-  // Whoever asked for the paint takes it right after repaint() and reports it
-  // (under its own silence rules); a paint the platform started on its own is
-  // followed, once the event loop runs again, by OnPaintFailure with the
-  // failure if nobody has taken it by then.
-  std::optional<std::string> take_failure();
-  std::function<void(const std::string& message)> OnPaintFailure;
+  // A failure of the paint pass never leaves paintEvent; it goes to the
+  // window's failure reporter (failure_route) by one path. redraw() paints at
+  // once and reports the failure before it returns, under the silence rules
+  // of its caller; a paint the platform started on its own reports it once
+  // the event loop runs again.
+  void redraw();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,7 +56,7 @@ class overlay_box : public QWidget, public failure_route {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void report_untaken_failure();
+  void report_failure();
 
   const area_table& table_;
   const editor_state& state_;

@@ -86,6 +86,26 @@ TEST(editor_map, outlines_in_area_and_selection_colours) {
   EXPECT_EQ(QColor(after.pixel(10, 20)), QColor(0, 0, 255));
 }
 
+TEST(editor_map, outline_colours_stay_under_a_dark_style_sheet) {
+  editor_fixture f;
+  TEditor& w = *f.window;
+  qApp->setStyleSheet(QStringLiteral("QWidget { background: #202020; color: #404040; }"));
+  w.fields().set_text(field::left, "10");
+  w.fields().set_text(field::top, "20");
+  w.fields().set_text(field::width, "30");
+  w.fields().set_text(field::height, "5");
+  w.Glyxbtn_addClick();
+  w.fields().set_text(field::left, "100");
+  w.Glyxbtn_addClick();
+  w.table().select(1);
+  const QImage shot = w.grab(QRect(w.PaintBox1->mapTo(&w, QPoint(0, 0)), QSize(256, 256))).toImage();
+  qApp->setStyleSheet(QString());
+  EXPECT_EQ(w.area_colour(), QColor(0, 255, 0));
+  EXPECT_EQ(w.selection_colour(), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shot.pixel(10, 20)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(shot.pixel(100, 20)), QColor(255, 0, 0));
+}
+
 TEST(editor_map, open_reads_the_base_table_as_the_picture) {
   editor_fixture f;
   testing::map_builder m;

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "app/editor_fixture.h"
+#include "app/map_canvas.h"
+#include "controls/kpx_edit.h"
 #include "map_builder.h"
 #include "mapview/overlay_box.h"
 
@@ -36,7 +38,7 @@ struct map_fixture : editor_fixture {
     path = dir.write("m.cmp", four_areas().build());
     window->open_map(path);
     window->show_map_window();
-    map = window->map_view();
+    map = dynamic_cast<map_window*>(window->map_view());
     canvas = map->canvas();
     viewport = canvas->viewport();
     QApplication::processEvents();
@@ -135,6 +137,41 @@ TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
   EXPECT_NE(shot.pixelColor(f.at(150, 170)), f.window->selection_colour());
 }
 
+TEST(map_window, outlines_and_names_keep_their_colours_under_a_dark_style_sheet) {
+  map_fixture f;
+  qApp->setStyleSheet(QStringLiteral("QWidget { background: #202020; color: #404040; }"));
+  f.window->table().select(3);
+  QApplication::processEvents();
+  const QImage shot = f.viewport->grab().toImage();
+  qApp->setStyleSheet(QString());
+  EXPECT_EQ(shot.pixelColor(f.at(200, 5)), QColor(255, 0, 0)) << "the selected area";
+  // East's top edge, in the first row of its blocks' pixels.
+  EXPECT_EQ(shot.pixelColor(f.at(170, 150) - QPoint(0, 1)), QColor(0, 255, 0)) << "another area";
+}
+
+TEST(map_window, undo_here_undoes_the_documents_step_whatever_had_the_focus_in_the_main_window) {
+  map_fixture f;
+  f.click(f.at(160, 160));
+  QTest::keyClick(f.canvas, Qt::Key_Right);
+  ASSERT_EQ(f.row(2)[0], "151");
+  // A field of the main window was its last focus, with an edit of its own.
+  f.window->fxt_->setFocus();
+  f.window->fxt_->selectAll();
+  QTest::keyClicks(f.window->fxt_, "7");
+  ASSERT_EQ(f.window->fields().text(field::fxt), "7");
+  QTest::keyClick(f.canvas, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f.row(2)[0], "150") << "the document's last step";
+  EXPECT_EQ(f.window->fields().text(field::left), "150") << "the fields follow the undone row";
+  EXPECT_EQ(f.window->fields().text(field::fxt), "3");
+  QTest::keyClick(f.canvas, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(f.row(2)[0], "151");
+  // Enter in a field after an undo writes the row as it is, not the undone values.
+  QTest::keyClick(f.canvas, Qt::Key_Z, Qt::ControlModifier);
+  f.window->no_w_Keydown(key_enter);
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  EXPECT_FALSE(f.window->has_unsaved_changes());
+}
+
 TEST(map_window, drags_move_and_resize_the_selected_area_in_one_edit) {
   map_fixture f;
   // Move East by dragging its inside.
@@ -197,6 +234,21 @@ TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
   QTest::keyClick(f.canvas, Qt::Key_Up);
   QTest::keyClick(f.canvas, Qt::Key_Left);
   EXPECT_EQ(f.window->table().rows(), before);
+}
+
+TEST(map_window, the_areas_under_the_pointer_follow_a_nudge_and_an_undo) {
+  map_fixture f;
+  f.click(f.at(150, 170));
+  ASSERT_EQ(f.window->table().selected(), 2);
+  f.move(f.at(150, 170));
+  const QStringList east{QStringLiteral("row 3  East  \u2014 has priority")};
+  EXPECT_EQ(f.hover(), east);
+  QTest::keyClick(f.canvas, Qt::Key_Right);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.hover().isEmpty()) << "East moved off the block under the pointer";
+  f.window->undo();
+  QApplication::processEvents();
+  EXPECT_EQ(f.hover(), east);
 }
 
 TEST(map_window, drawing_on_empty_map_or_with_ctrl_adds_an_area) {

@@ -11,9 +11,8 @@ start_on_sample_copy
 
 click_at 302 83 # "add", which now has the focus
 xdotool keydown space
-sleep 1.5
+pause_for_input 1.5 # long enough for the key to repeat
 xdotool keyup space
-sleep 0.5
 
 save_and_confirm
 quit_navareo

@@ -35,7 +35,6 @@ quit() {
   # Without a window manager the keyboard focus follows clicks: click the
   # main window's label, then quit; the map window closes with it.
   main_at 400 21; xdotool click 1
-  sleep 0.2
   xdotool key ctrl+q
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$app" 2>/dev/null; then echo "FAIL: the windows did not close"; exit 1; fi
@@ -44,7 +43,6 @@ quit() {
 
 start "$work/town.cmp"
 main=$(wait_window '^Navareo$')
-sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
 MX=$X MY=$Y
 main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
@@ -54,52 +52,59 @@ main_at 400 21; xdotool click 1
 xdotool key ctrl+m
 map=$(wait_window '^Navareo — map$')
 xdotool windowmove --sync "$map" 0 500
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y
 view_at() { xdotool mousemove --sync $((VX + $1)) $((VY + $2)); }
+# screenshot FILE: the map window once its picture has stopped changing, so
+# that the keys before it have been handled and drawn.
+screenshot() {
+  import -window "$map" "$work/shot-a.png"
+  for _ in $(seq 50); do
+    import -window "$map" "$work/shot-b.png"
+    if cmp -s "$work/shot-a.png" "$work/shot-b.png"; then
+      mv "$work/shot-b.png" "$1"
+      return 0
+    fi
+    mv "$work/shot-b.png" "$work/shot-a.png"
+  done
+  echo "FAIL: the map window did not settle for $1"
+  exit 1
+}
 
 # 1x for the picture, then back to the fitted zoom.
 view_at 300 300; xdotool click 1
 xdotool key ctrl+minus ctrl+minus
-sleep 0.4
-import -window "$map" "$artefacts/map_window_1x.png"
+screenshot "$artefacts/map_window_1x.png"
 xdotool key ctrl+0
 
 # Zoom in with the wheel at the map's top-left corner: the map's corner stays
 # there, so at 4x block (x, y) lies at pixels 4x .. 4x + 3 of the window.
 view_at 0 0
-for _ in 1 2 3; do xdotool click 4; sleep 0.1; done  # 2x -> 3x -> 4x -> 6x
+for _ in 1 2 3; do xdotool click 4; done  # 2x -> 3x -> 4x -> 6x
 xdotool click 5  # back to 4x
-sleep 0.3
 block() { view_at $((4 * $1 + 2)) $((4 * $2 + 2)); }
-alt_click() { xdotool keydown alt click 1 keyup alt; sleep 0.2; }
+alt_click() { xdotool keydown alt click 1 keyup alt; }
 
 # The click at 1x selected "Whole City", the first area there. Move "Old Town"
 # (0,0 96x96) by dragging: Alt+click passes from "Whole City" to it.
 block 30 30; alt_click
 block 30 30; xdotool mousedown 1
 block 32 31; block 34 33; xdotool mouseup 1
-sleep 0.3
 
 # Resize "Central Park" (100,100 56x56) by its bottom-right grip.
 block 120 120; alt_click; alt_click
 view_at 624 624; xdotool mousedown 1
 view_at 630 640; block 159 163; xdotool mouseup 1
-sleep 0.3
 
 # Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down; undo the last.
 block 50 130; alt_click; alt_click
 xdotool key Right Right shift+Down
-sleep 0.2
 xdotool key ctrl+z
-sleep 0.3
 
 # 8x (Ctrl+= twice from 4x) about the middle of the view, with names.
 view_at 386 386
-xdotool key ctrl+equal; sleep 0.2; xdotool key ctrl+equal
-sleep 0.4
-import -window "$map" "$artefacts/map_window_8x.png"
+xdotool key ctrl+equal ctrl+equal
+screenshot "$artefacts/map_window_8x.png"
 
 # "save" in the main window, then confirm "navigation data saved !".
 main_at 140 21; xdotool click 1
@@ -135,12 +140,10 @@ start --map "$work/gaps.cmp"
 main=$(wait_window '^Navareo$')
 map=$(wait_window '^Navareo — map$')
 xdotool windowmove --sync "$map" 0 500
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y
 view_at 300 300; xdotool click 1
 xdotool key c
-sleep 0.4
-import -window "$map" "$artefacts/map_window_coverage.png"
+screenshot "$artefacts/map_window_coverage.png"
 quit
 echo "PASS: the map window session saved the expected areas (screenshots in $artefacts)"

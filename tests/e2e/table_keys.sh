@@ -13,14 +13,12 @@ start_on_sample_copy
 # Tab from the table: "Central Park" stays selected and in the fields.
 click_row 5
 xdotool key Tab
-sleep 0.3
 apply_fxt 91
 
 # Shift+Tab: Shift, a key of the table, selects the row above; the fields
 # follow although the keys are released after the focus has gone.
 click_row 5
 xdotool key shift+Tab
-sleep 0.3
 apply_fxt 92
 
 # Ctrl+S while the table has the focus saves and moves nothing.
@@ -31,15 +29,14 @@ apply_fxt 93
 
 # Renaming in place: a capital letter typed there stays in the editor.
 click_row 9
-sleep 0.8 # a second click on the selected row, not a double click
+pause_for_input 0.8 # a second click on the selected row, not a double click
 click_row 9
-sleep 1
+# The in-place editor opens when the double-click time has passed.
+pause_for_input 1
 xdotool type --delay 80 "zA"
 xdotool key Return
-sleep 0.3
 # Down and Up, keys of the table, come back to the row and load the fields.
 xdotool key Down Up
-sleep 0.3
 apply_fxt 94
 
 save_and_confirm

@@ -14,10 +14,8 @@ cp "$work/town.cmp" "$work/before.cmp"
 
 click_row 3
 xdotool key Delete
-sleep 0.3
 for chord in ctrl+z ctrl+y ctrl+z ctrl+shift+z ctrl+z; do
   xdotool key "$chord"
-  sleep 0.3
 done
 
 save_and_confirm

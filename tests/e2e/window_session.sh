@@ -16,24 +16,20 @@ start_navareo "$work/town.cmp"
 # The map box lies at 351,101 in the window; drag from block (10,20) to (40,25).
 at $((351 + 10)) $((101 + 20)); xdotool mousedown 1
 at $((351 + 25)) $((101 + 22)); at $((351 + 40)) $((101 + 25)); xdotool mouseup 1
-sleep 0.3
 
 # The table's rows start below its 19-pixel header, 17 pixels each; click the
 # second row ("Old Town") and delete it with the Delete key.
 at 60 $((117 + 1 + 19 + 17 + 8)); xdotool click 1
-sleep 0.3
 xdotool key Delete
-sleep 0.3
 
 # "save", then confirm "navigation data saved !" with Enter.
 at 140 21; xdotool click 1
 wait_for_box "navigation data saved"
 import -window root "$artefacts/window_session.png"
 xdotool key Return
-sleep 0.3
+wait_for_no_box "navigation data saved"
 # Without a window manager the keyboard focus follows clicks: click the label, then quit.
 at 400 21; xdotool click 1
-sleep 0.2
 xdotool key ctrl+q
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "FAIL: the window did not close"; exit 1; fi

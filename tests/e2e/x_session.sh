@@ -60,7 +60,8 @@ start_navareo() {
     sleep 0.1
   done
   [[ -n $win ]] || fail "no window"
-  sleep 1
+  # Input sent from now on reaches the window and waits in its queue until a
+  # map file given on the command line has been loaded.
   eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y of the client area
 }
 
@@ -72,9 +73,16 @@ start_on_sample_copy() {
   start_navareo "$work/town.cmp"
 }
 
+# Input that is itself a matter of time (a key held down, two clicks that must
+# not make a double click, the table's slow second click) pauses here; every
+# wait for a state polls for it instead.
+pause_for_input() { sleep "$1"; }
+
 # The pointer to (x, y) of the window's client area.
 at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
-click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
+# A click, then a pause before the next input: the table's click handler runs
+# after the click's own events, queued behind them.
+click_at() { at "$1" "$2"; xdotool click 1; pause_for_input 0.3; }
 
 # The table's rows start below its 19-pixel header, 17 pixels each.
 row_y() { echo $((117 + 1 + 19 + 17 * $1 + 8)); }
@@ -82,25 +90,48 @@ click_row() { click_at 60 "$(row_y "$1")"; }
 
 # Number of visible windows of the program (the window, its boxes and dialogs).
 app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
-# Waits until the program shows a second window (a dialog).
+# The program's dialogs and boxes take the keyboard focus when they come up
+# (there is no window manager to give it): a key is sent only once one has it.
+# focus_is_on IDS: the focus is on one of the windows IDS (one a line); it is
+# then $box.
+box=""
+focus_is_on() {
+  local f
+  f=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  grep -qx "$f" <<<"$1" || return 1
+  box=$f
+}
+# Waits until the program shows a second window (a dialog) with the focus.
 wait_for_dialog() {
-  for _ in $(seq 100); do
-    [[ $(app_windows) -ge 2 ]] && { sleep 0.5; return 0; }
+  local w
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$win" || true)
+    [[ -n $w ]] && focus_is_on "$w" && return 0
     sleep 0.1
   done
   fail "no dialog: $1"
 }
 
-# Waits until a message box is up (a second window titled "Navareo").
+# Waits until a message box is up (a second window titled "Navareo") with the focus.
 wait_for_box() {
-  for _ in $(seq 50); do
-    [[ $(navareo_windows) -ge 2 ]] && { sleep 0.3; return 0; }
+  local w
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | grep -vx "$win" || true)
+    [[ -n $w ]] && focus_is_on "$w" && return 0
     sleep 0.1
   done
   fail "no message box: $1"
 }
+# Waits until the box or dialog that had the focus has gone.
+wait_for_no_box() {
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  fail "a box stayed open: $1"
+}
 # Closes the message box with Enter.
-confirm_box() { wait_for_box "$1"; xdotool key Return; sleep 0.3; }
+confirm_box() { wait_for_box "$1"; xdotool key Return; wait_for_no_box "$1"; }
 
 # The text of the fxt_ field replaced by $1, applied to the selected row with Enter.
 apply_fxt() {
@@ -108,7 +139,6 @@ apply_fxt() {
   xdotool key ctrl+a
   xdotool type --delay 50 "$1"
   xdotool key Return
-  sleep 0.3
 }
 
 save_and_confirm() {

@@ -90,7 +90,8 @@ TEST(drag, a_second_press_restarts_and_a_lost_release_keeps_the_drag_on) {
 TEST(drag, new_area_texts_go_through_the_fields_listeners_in_order) {
   entry_fields fields;
   std::vector<field> changed;
-  fields.add_listener([&](field f) { changed.push_back(f); });
+  const auto subscription =
+      fields.subscribe([&](const table_change& c) { changed.push_back(changed_field(c)); });
   drag_state drag;
   drag_press(drag, 10, 20);
   set_new_area_fields(fields, *drag_release(drag, 40, 25));

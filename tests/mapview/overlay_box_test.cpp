@@ -74,9 +74,14 @@ TEST(overlay_box, shows_the_picture_alone_while_loading) {
   m.table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("half", {"1"})});
   m.table.select(0);
   m.state.loading = true;
+  std::vector<std::string> reported;
+  failure_reporter reporter;
+  reporter.set_sink([&](const std::string& message) { reported.push_back(message); });
+  m.box->set_failure_reporter(&reporter);
   const QImage shown = m.shown();
   EXPECT_EQ(shown.pixel(10, 20), blue);
-  EXPECT_FALSE(m.box->take_failure());
+  QApplication::processEvents();
+  EXPECT_TRUE(reported.empty());
 }
 
 TEST(overlay_box, rubber_band_is_drawn_in_the_selection_colour_until_cleared) {
@@ -92,19 +97,28 @@ TEST(overlay_box, rubber_band_is_drawn_in_the_selection_colour_until_cleared) {
   EXPECT_EQ(shown.pixel(40, 25), blue);
 }
 
-TEST(overlay_box, failure_of_the_pass_is_kept_for_whoever_asked_for_the_paint) {
+TEST(overlay_box, failure_of_the_pass_is_reported_under_the_silence_of_whoever_asked_for_the_paint) {
   map_box m;
   m.table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("new", {"1", "2"}),
                        row("c", {"50", "50", "10", "10", "0"})});
   std::vector<std::string> reported;
-  m.box->OnPaintFailure = [&](const std::string& message) { reported.push_back(message); };
+  failure_reporter reporter;
+  reporter.set_sink([&](const std::string& message) { reported.push_back(message); });
+  m.box->set_failure_reporter(&reporter);
 
-  // A requested full redraw runs at once; the requester takes the failure.
-  m.box->repaint();
-  EXPECT_EQ(m.box->take_failure(), "List index out of bounds (2)");
-  EXPECT_FALSE(m.box->take_failure());
+  // A requested full redraw runs at once and reports before it returns.
+  m.box->redraw();
+  EXPECT_EQ(reported, std::vector<std::string>{"List index out of bounds (2)"});
   QApplication::processEvents();
-  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(reported.size(), 1u);
+  // Under the requester's silence, nothing is reported, then or later.
+  {
+    const failure_reporter::silence quiet(reporter);
+    m.box->redraw();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(reported.size(), 1u);
+  reported.clear();
 
   // A paint nobody asked for reports the failure once the events run again.
   const QImage shown = m.shown();
@@ -113,7 +127,6 @@ TEST(overlay_box, failure_of_the_pass_is_kept_for_whoever_asked_for_the_paint) {
   EXPECT_TRUE(reported.empty());
   QApplication::processEvents();
   EXPECT_EQ(reported, std::vector<std::string>{"List index out of bounds (2)"});
-  EXPECT_FALSE(m.box->take_failure());
 }
 
 void send_mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,

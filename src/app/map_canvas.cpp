@@ -1,0 +1,672 @@
+#include "app/map_canvas.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <limits>
+#include <unordered_map>
+
+#include "base/cp1250.h"
+#include "document/map_document.h"
+
+namespace navareo {
+
+QString area_name(const area_row& row) { return QString::fromStdString(utf8_from_cp1250(row.caption)); }
+QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
+
+namespace {
+
+std::int32_t to_int32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+QRect to_qrect(const screen_rect& s) {
+  return QRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h));
+}
+
+// An area's blocks on the grid, cut at its edge; nothing when none is left.
+std::optional<block_range> on_grid(const rect_values& r) {
+  const block_range b{std::clamp<std::int64_t>(r.left, 0, grid_size),
+                      std::clamp<std::int64_t>(r.top, 0, grid_size),
+                      std::clamp<std::int64_t>(r.left + r.width, 0, grid_size),
+                      std::clamp<std::int64_t>(r.top + r.height, 0, grid_size)};
+  if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
+  return b;
+}
+
+// Around the map.
+const QColor background(48, 48, 48);
+
+// The places names already stand in, by strips of the viewport, so that a
+// name is drawn only where it falls on no other.
+class label_spots {
+ public:
+  explicit label_spots(const QRect& area)
+      : top_(area.top()), strips_(static_cast<std::size_t>(area.height() / strip + 1)) {}
+  // Takes the place when it is free.
+  bool take(const QRect& r) {
+    const int first = std::max(0, (r.top() - top_) / strip);
+    const int last = std::min(static_cast<int>(strips_.size()) - 1, (r.bottom() - top_) / strip);
+    for (int i = first; i <= last; ++i)
+      for (const QRect& t : strips_[static_cast<std::size_t>(i)])
+        if (t.intersects(r)) return false;
+    for (int i = first; i <= last; ++i) strips_[static_cast<std::size_t>(i)].push_back(r);
+    return true;
+  }
+
+ private:
+  static constexpr int strip = 16;
+  int top_;
+  std::vector<std::vector<QRect>> strips_;
+};
+
+}  // namespace
+
+map_canvas::map_canvas(map_document& document, QWidget* parent)
+    : QAbstractScrollArea(parent), document_(document) {
+  setFocusPolicy(Qt::StrongFocus);
+  // No frame: the map starts at the window's left and top edge.
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void map_canvas::invalidate() {
+  dirty_ = true;
+  viewport()->update();
+}
+
+const std::vector<std::optional<rect_values>>& map_canvas::areas() { return document_.analysis().areas; }
+
+void map_canvas::rebuild() {
+  const map_analysis& a = document_.analysis();
+  const area_table& table = document_.table();
+  const auto rows = static_cast<std::size_t>(table.count());
+  names_.assign(rows, QString());
+  name_widths_.assign(rows, -1);
+  for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
+  std::vector<block_outlines::area> outlined;
+  outlined.reserve(rows);
+  for (std::size_t row = 0; row < rows && row < a.areas.size(); ++row)
+    if (a.areas[row])
+      if (const auto g = on_grid(*a.areas[row])) outlined.push_back({*g, a.hidden[row]});
+  outlines_ = block_outlines::of(outlined);
+  coverage_mask_ = QImage(grid_size, grid_size, QImage::Format_ARGB32_Premultiplied);
+  coverage_mask_.fill(Qt::transparent);
+  const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
+  for (const block_run& run : uncovered_runs(a.cover)) {
+    auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(run.y));
+    std::fill(line + run.x_first, line + run.x_end, mark);
+  }
+  dirty_ = false;
+}
+
+std::vector<int> map_canvas::rows_under(block_point block) {
+  return document_.analysis().rows_under(block.x, block.y);
+}
+
+bool map_canvas::hidden(int row) { return document_.analysis().is_hidden(row); }
+
+std::int64_t map_canvas::uncovered_blocks() { return document_.analysis().cover.uncovered; }
+
+QPoint map_canvas::block_centre(int x, int y) const {
+  const screen_rect s = blocks_on_screen(view_, x, y, x + 1, y + 1);
+  return QPoint(static_cast<int>(s.x + s.w / 2), static_cast<int>(s.y + s.h / 2));
+}
+
+void map_canvas::set_coverage_shown(bool on) {
+  coverage_ = on;
+  viewport()->update();
+}
+
+void map_canvas::sync_scroll_bars() {
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+  clamp_scroll(view_);
+  const std::int64_t sx = view_.scroll_x, sy = view_.scroll_y;
+  horizontalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_x()));
+  horizontalScrollBar()->setPageStep(view_.width);
+  horizontalScrollBar()->setSingleStep(view_.zoom * 4);
+  verticalScrollBar()->setRange(0, static_cast<int>(view_.max_scroll_y()));
+  verticalScrollBar()->setPageStep(view_.height);
+  verticalScrollBar()->setSingleStep(view_.zoom * 4);
+  horizontalScrollBar()->setValue(static_cast<int>(sx));
+  verticalScrollBar()->setValue(static_cast<int>(sy));
+  view_.scroll_x = sx;
+  view_.scroll_y = sy;
+  viewport()->update();
+  if (on_view_changed) on_view_changed();
+}
+
+void map_canvas::set_zoom_at(int zoom, QPoint p) {
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+  zoom_at(view_, zoom, p.x(), p.y());
+  sync_scroll_bars();
+}
+
+void map_canvas::set_zoom(int zoom) { set_zoom_at(zoom, viewport()->rect().center()); }
+
+void map_canvas::fit() {
+  view_.zoom = fit_zoom(viewport()->width(), viewport()->height());
+  view_.scroll_x = view_.scroll_y = 0;
+  sync_scroll_bars();
+}
+
+void map_canvas::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (!fitted_once_ && viewport()->width() > 0 && isVisible()) {
+    fitted_once_ = true;
+    fit();
+    return;
+  }
+  sync_scroll_bars();
+}
+
+void map_canvas::scrollContentsBy(int, int) {
+  view_.scroll_x = horizontalScrollBar()->value();
+  view_.scroll_y = verticalScrollBar()->value();
+  viewport()->update();
+}
+
+QRect map_canvas::screen_of(const rect_values& r) const {
+  const auto b = on_grid(r);
+  if (!b) {
+    // An area of no size: a point where it starts.
+    const screen_rect s = blocks_on_screen(view_, r.left, r.top, r.left + 1, r.top + 1);
+    return QRect(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1);
+  }
+  return to_qrect(blocks_on_screen(view_, b->x1, b->y1, b->x2, b->y2));
+}
+
+// The map under the names and the selection, drawn pixel by pixel into a
+// layer of the viewport's size and put on the screen in one piece: the
+// picture (one colour a block), the blocks in no area when coverage is shown,
+// the lines between blocks, and the outlines of all areas from the outline
+// bytes. A hidden area's outline is dashed (four pixels on, two off, counted
+// from the map's edge so that the dashes line up), the others are solid. The
+// cost follows the pixels on the screen, not the number of areas.
+void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading) {
+  if (layer_.size() != viewport()->size()) layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
+  const QRect box = clip.intersected(layer_.rect());
+  if (box.isEmpty()) return;
+  const map_picture& picture = document_.picture();
+  if (picture.generation != picture_generation_) {
+    picture_generation_ = picture.generation;
+    picture_ = QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                      picture.width * 4, QImage::Format_ARGB32_Premultiplied)
+                   .copy();
+  }
+  const bool coverage = coverage_ && !loading;
+  const bool grid = view_.zoom >= grid_min_zoom;
+  const bool outlines = !loading;
+  const rgb area = document_.area_colour();
+  const QRgb ink = qRgb(area.r, area.g, area.b);
+  // Source over, both premultiplied.
+  auto over = [](QRgb top, QRgb under) {
+    const std::uint32_t keep = 255 - qAlpha(top);
+    auto mix = [&](int shift) {
+      return ((under >> shift & 0xFF) * keep + 127) / 255 + (top >> shift & 0xFF);
+    };
+    return QRgb{0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0)};
+  };
+  const QRgb line_shade = qPremultiply(qRgba(0, 0, 0, 70));
+  // The layer's rows, found once: scanLine() checks for sharing on every call.
+  QRgb* const pixels = reinterpret_cast<QRgb*>(layer_.bits());
+  const auto stride = static_cast<std::size_t>(layer_.bytesPerLine()) / sizeof(QRgb);
+  auto row_at = [&](std::int64_t y) { return pixels + static_cast<std::size_t>(y) * stride; };
+
+  const std::int64_t zoom = view_.zoom;
+  const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
+  const QRgb bg = background.rgb();
+  std::array<QRgb, grid_size> colours{};
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    auto* row = row_at(y);
+    std::fill(row + box.left(), row + box.right() + 1, bg);
+  }
+  for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
+    for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+      QRgb c = bg;
+      if (bx < picture_.width() && by < picture_.height())
+        c = over(reinterpret_cast<const QRgb*>(picture_.constScanLine(static_cast<int>(by)))[bx], bg);
+      if (coverage)
+        c = over(reinterpret_cast<const QRgb*>(coverage_mask_.constScanLine(static_cast<int>(by)))[bx], c);
+      colours[static_cast<std::size_t>(bx)] = c;
+    }
+    const std::int64_t sy = oy + by * zoom;
+    for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
+         y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
+      auto* row = row_at(y);
+      const bool line_row = grid && y == sy;
+      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+        const std::int64_t sx = ox + bx * zoom;
+        const std::int64_t from = std::max<std::int64_t>(sx, box.left());
+        const std::int64_t to = std::min<std::int64_t>(sx + zoom, std::int64_t{box.right()} + 1);
+        if (from >= to) continue;
+        const QRgb c = colours[static_cast<std::size_t>(bx)];
+        std::fill(row + from, row + to, line_row ? over(line_shade, c) : c);
+        if (grid && !line_row && from == sx) row[sx] = over(line_shade, c);
+      }
+    }
+  }
+  // The lines after the last block, along the map's right and bottom edge.
+  if (grid) {
+    const std::int64_t edge_x = ox + blocks.x2 * zoom, edge_y = oy + blocks.y2 * zoom;
+    const std::int64_t top = oy + blocks.y1 * zoom, left = ox + blocks.x1 * zoom;
+    if (edge_x >= box.left() && edge_x <= box.right())
+      for (std::int64_t y = std::max<std::int64_t>(top, box.top());
+           y <= std::min<std::int64_t>(edge_y, box.bottom()); ++y) {
+        QRgb& px = row_at(y)[edge_x];
+        px = over(line_shade, px);
+      }
+    if (edge_y >= box.top() && edge_y <= box.bottom()) {
+      auto* row = row_at(edge_y);
+      for (std::int64_t x = std::max<std::int64_t>(left, box.left());
+           x < std::min<std::int64_t>(edge_x, box.right() + 1); ++x)
+        row[x] = over(line_shade, row[x]);
+    }
+  }
+
+  if (outlines) {
+    auto on = [](std::int64_t map_pixel, bool dashed) { return !dashed || map_pixel % 6 < 4; };
+    auto across = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
+      if (y < box.top() || y > box.bottom()) return;
+      auto* row = row_at(y);
+      const std::int64_t from = std::max<std::int64_t>(x, box.left());
+      const std::int64_t to = std::min<std::int64_t>(x + len, std::int64_t{box.right()} + 1);
+      for (std::int64_t px = from; px < to; ++px)
+        if (on(px - ox, dashed)) row[px] = ink;
+    };
+    auto down = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
+      if (x < box.left() || x > box.right()) return;
+      const std::int64_t from = std::max<std::int64_t>(y, box.top());
+      const std::int64_t to = std::min<std::int64_t>(y + len, std::int64_t{box.bottom()} + 1);
+      for (std::int64_t py = from; py < to; ++py)
+        if (on(py - oy, dashed)) row_at(py)[x] = ink;
+    };
+    for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
+      const std::int64_t sy = oy + by * zoom;
+      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
+        if (!outlines_.any(bx, by)) continue;
+        const std::int64_t sx = ox + bx * zoom;
+        for (const bool dashed : {false, true}) {
+          const std::uint8_t e = dashed ? outlines_.dashed(bx, by) : outlines_.solid(bx, by);
+          if (e & edge_top) across(sx, sy, zoom, dashed);
+          if (e & edge_bottom) across(sx, sy + zoom - 1, zoom, dashed);
+          if (e & edge_left) down(sx, sy, zoom, dashed);
+          if (e & edge_right) down(sx + zoom - 1, sy, zoom, dashed);
+        }
+      }
+    }
+  }
+  p.drawImage(box.topLeft(), layer_, box);
+}
+
+void map_canvas::paintEvent(QPaintEvent* event) {
+  QPainter p(viewport());
+  const QRect clip = event->rect();
+  p.fillRect(clip, background);
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+
+  // The blocks under the part to paint.
+  const block_point a = block_at(view_, clip.left(), clip.top());
+  const block_point b = block_at(view_, clip.right(), clip.bottom());
+  const std::int64_t bx1 = std::clamp<std::int64_t>(a.x, 0, grid_size);
+  const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, grid_size);
+  const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, grid_size);
+  const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, grid_size);
+  if (bx1 >= bx2 || by1 >= by2) return;
+
+  const bool loading = document_.state().loading;
+  if (!loading && dirty_) rebuild();
+  const block_range blocks{bx1, by1, bx2, by2};
+  paint_blocks(p, clip, blocks, loading);
+  if (loading) return;
+  paint_names(p, clip, blocks);
+  paint_selection(p);
+}
+
+void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& blocks) {
+  const rgb area = document_.area_colour();
+  const QColor area_colour(area.r, area.g, area.b);
+  const auto& values = areas();
+  const std::int64_t bx1 = blocks.x1, by1 = blocks.y1, bx2 = blocks.x2, by2 = blocks.y2;
+
+  // The names, inside the visible part of an area when there is room for a
+  // line of it, so that a zoomed-in view still names what it shows. Names
+  // that start at the same place go one below the other; a name that would
+  // fall on one already drawn is left out, so earlier rows (which win the
+  // blocks they share) keep theirs readable.
+  const QFontMetrics metrics(font());
+  const int text_height = metrics.height();
+  if (name_font_ != font()) {
+    name_font_ = font();
+    std::fill(name_widths_.begin(), name_widths_.end(), -1);
+  }
+  std::unordered_map<std::int64_t, int> names_at;
+  label_spots taken(viewport()->rect());
+  const QRect view_rect = viewport()->rect();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    const auto g = on_grid(*values[i]);
+    if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
+    const QRect seen = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2)).intersected(view_rect);
+    if (seen.width() < 24 || seen.height() < text_height + 4) continue;
+    const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
+    const int line = names_at[anchor]++;
+    const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
+    if (inside.height() < text_height) continue;
+    if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
+    const int width = std::min(name_widths_[i], inside.width());
+    const QRect label(inside.x(), inside.y(), width + 1, text_height);
+    if (width <= 0 || !taken.take(label) || !label.intersects(clip)) continue;
+    const QString shown = name_widths_[i] <= inside.width()
+                              ? names_[i]
+                              : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
+    if (shown.isEmpty()) continue;
+    const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
+    p.setPen(Qt::black);
+    p.drawText(baseline + QPoint(1, 1), shown);
+    p.setPen(area_colour);
+    p.drawText(baseline, shown);
+  }
+}
+
+void map_canvas::paint_selection(QPainter& p) {
+  const rgb colour = document_.selection_colour();
+  const QColor selection_colour(colour.r, colour.g, colour.b);
+  const auto& values = areas();
+  const area_table& table = document_.table();
+
+  // The selected area (or where a drag would put it), its grips on top.
+  const int selected = table.selected();
+  std::optional<rect_values> sel;
+  if (preview_)
+    sel = preview_;
+  else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
+    sel = values[static_cast<std::size_t>(selected)];
+  if (sel) {
+    const QRect s = screen_of(*sel);
+    p.setPen(QPen(selection_colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(s.adjusted(1, 1, -1, -1));
+    if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
+      const int h = 3;
+      const QPoint points[] = {s.topLeft(),
+                               s.topRight(),
+                               s.bottomLeft(),
+                               s.bottomRight(),
+                               {s.center().x(), s.top()},
+                               {s.center().x(), s.bottom()},
+                               {s.left(), s.center().y()},
+                               {s.right(), s.center().y()}};
+      for (const QPoint& pt : points)
+        p.fillRect(QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1), selection_colour);
+    }
+  }
+  if (band_) {
+    const std::int64_t x1 = std::min(band_->x1, band_->x2), x2 = std::max(band_->x1, band_->x2);
+    const std::int64_t y1 = std::min(band_->y1, band_->y2), y2 = std::max(band_->y1, band_->y2);
+    if (x2 > x1 && y2 > y1) {
+      p.setPen(QPen(selection_colour, 1, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(to_qrect(blocks_on_screen(view_, x1, y1, x2, y2)).adjusted(0, 0, -1, -1));
+    }
+  }
+}
+
+void map_canvas::update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b) {
+  // The grips and the 2-pixel outline reach a few pixels beyond the area.
+  constexpr int margin = 6;
+  QRegion region;
+  if (a) region += screen_of(*a).adjusted(-margin, -margin, margin, margin);
+  if (b) region += screen_of(*b).adjusted(-margin, -margin, margin, margin);
+  viewport()->update(region);
+}
+
+void map_canvas::select_row(int row) {
+  if (row == document_.table().selected()) return;
+  // As a click on the row does: select it, then load the entry fields.
+  document_.select_row_and_load_fields(row);
+}
+
+void map_canvas::apply_values(int row, const rect_values& values) {
+  // One command, one undo step, whatever the drag or key changed.
+  document_.set_row_values(row, values);
+}
+
+std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
+  const block_point b = block_at(view_, pos.x(), pos.y());
+  if (gesture_ == gesture_kind::move)
+    return moved(gesture_start_values_, b.x - gesture_start_block_.x, b.y - gesture_start_block_.y);
+  if (gesture_ == gesture_kind::resize) return resized(gesture_start_values_, grip_, b);
+  return std::nullopt;
+}
+
+void map_canvas::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  window()->activateWindow();
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && space_held_)) {
+    panning_ = true;
+    pan_from_ = pos;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (event->button() != Qt::LeftButton || document_.state().loading) return;
+  document_.reporter().run_guarded([&] {
+    const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
+    const press_outcome o =
+        map_press(view_, areas(), under, document_.table().selected(), pos.x(), pos.y(),
+                  event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
+    if (o.select >= 0) select_row(o.select);
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    gesture_ = o.kind;
+    grip_ = o.g;
+    if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
+      gesture_row_ = document_.table().selected();
+      const auto& vals = areas();
+      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)]) {
+        gesture_ = gesture_kind::none;
+        return;
+      }
+      gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
+      gesture_start_block_ = b;
+    } else if (o.kind == gesture_kind::create) {
+      drag_press(create_, to_int32(b.x), to_int32(b.y));
+      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
+      viewport()->update();
+    }
+  });
+}
+
+void map_canvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (panning_) {
+    const QPoint d = pos - pan_from_;
+    pan_from_ = pos;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+    return;
+  }
+  hover_at(pos);
+  if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
+    const auto next = gesture_values(pos);
+    if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
+      const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
+      preview_ = next;
+      update_area(before, next);
+    }
+  } else if (gesture_ == gesture_kind::create) {
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
+    if (view.rubber_band && view.rubber_band != band_) {
+      band_ = view.rubber_band;
+      viewport()->update();
+    }
+  }
+}
+
+void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (panning_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+    panning_ = false;
+    viewport()->setCursor(space_held_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  finish_gesture(pos);
+}
+
+void map_canvas::finish_gesture(QPoint pos) {
+  const gesture_kind kind = gesture_;
+  const auto values = gesture_values(pos);
+  gesture_ = gesture_kind::none;
+  const auto before = preview_;
+  preview_.reset();
+  if (kind == gesture_kind::move || kind == gesture_kind::resize) {
+    update_area(before, values);
+    // A press without a move changes nothing.
+    if (values && *values != gesture_start_values_)
+      document_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
+  } else if (kind == gesture_kind::create) {
+    band_.reset();
+    viewport()->update();
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
+    const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
+    // A click that never left its block draws nothing.
+    if (!texts || !moved_off) return;
+    // The drag ends its own failures silently, as the map column's does.
+    failure_reporter::run_quietly([&] {
+      set_new_area_fields(document_.fields(), *texts);
+      document_.add_area();
+    });
+  }
+}
+
+void map_canvas::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  if (notches == 0) return;
+  set_zoom_at(zoom_step(view_.zoom, notches), event->position().toPoint());
+  hover_at(event->position().toPoint());
+  event->accept();
+}
+
+void map_canvas::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) {
+    if (!event->isAutoRepeat()) {
+      space_held_ = true;
+      viewport()->setCursor(Qt::OpenHandCursor);
+    }
+    return;
+  }
+  std::optional<arrow> a;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      a = arrow::left;
+      break;
+    case Qt::Key_Right:
+      a = arrow::right;
+      break;
+    case Qt::Key_Up:
+      a = arrow::up;
+      break;
+    case Qt::Key_Down:
+      a = arrow::down;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  if (document_.state().loading || gesture_ != gesture_kind::none) return;
+  document_.reporter().run_guarded([&] {
+    const int row = document_.table().selected();
+    const auto& vals = areas();
+    if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
+      return;
+    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
+    const rect_values& now = *vals[static_cast<std::size_t>(row)];
+    const rect_values next =
+        event->modifiers() & Qt::AltModifier ? grown(now, *a, step) : nudged(now, *a, step);
+    apply_values(row, next);
+  });
+}
+
+void map_canvas::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    space_held_ = false;
+    if (!panning_) viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void map_canvas::leaveEvent(QEvent* event) {
+  hover_block_.reset();
+  if (on_hover) on_hover(std::nullopt);
+  QAbstractScrollArea::leaveEvent(event);
+}
+
+void map_canvas::hover_at(QPoint pos) {
+  const block_point b = block_at(view_, pos.x(), pos.y());
+  std::optional<block_point> inside;
+  if (b.x >= 0 && b.y >= 0 && b.x < grid_size && b.y < grid_size) inside = b;
+  if (inside == hover_block_) return;
+  hover_block_ = inside;
+  if (on_hover) on_hover(inside);
+}
+
+bool map_canvas::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const block_point b = block_at(view_, help->pos().x(), help->pos().y());
+    const auto under = document_.state().loading ? std::vector<int>{} : rows_under(b);
+    if (under.empty()) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    const int row = under.front();
+    const area_row& r = *document_.table().row(row);
+    const map_analysis& analysis = document_.analysis();
+    const zone_area& z =
+        analysis.zones.areas[static_cast<std::size_t>(analysis.zone_of_row[static_cast<std::size_t>(row)])];
+    const QString text = row_label(row) + QStringLiteral(": ") + area_name(r) +
+                         QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
+                             .arg(z.left)
+                             .arg(z.top)
+                             .arg(z.width)
+                             .arg(z.height)
+                             .arg(z.fxt) +
+                         QStringLiteral("\n") +
+                         QString::fromStdString(fxt_key(document_.state().header.style_file, z.fxt) +
+                                                utf8_from_cp1250(r.caption));
+    QToolTip::showText(help->globalPos(), text, viewport());
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace navareo

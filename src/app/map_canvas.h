@@ -1,0 +1,126 @@
+// The zoomable map of the large map window: paints the document's picture,
+// the outlines, names and selection, and turns pointer and key events into
+// the document's commands. The geometry and the rules of every press, drag
+// and key live in mapview/zoom_view.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "mapview/drag.h"
+#include "mapview/zoom_view.h"
+
+class QPainter;
+
+namespace navareo {
+
+class map_document;
+struct area_row;
+
+// How the map window names a row and its area.
+QString area_name(const area_row& row);
+QString row_label(int row);
+
+// The zoomable map: paints and takes the pointer and the keys.
+class map_canvas : public QAbstractScrollArea {
+ public:
+  // document must outlive the canvas.
+  map_canvas(map_document& document, QWidget* parent);
+
+  // The zoom or the scrolling changed; the block under the pointer changed
+  // (nothing: the pointer left the map).
+  std::function<void()> on_view_changed;
+  std::function<void(std::optional<block_point>)> on_hover;
+
+  const zoom_view& view() const { return view_; }
+  void set_zoom(int zoom);                            // about the viewport's centre
+  void set_zoom_at(int zoom, QPoint viewport_point);  // keeping that point still
+  void fit();                                         // Ctrl+0
+  bool coverage_shown() const { return coverage_; }
+  void set_coverage_shown(bool on);
+
+  // From the document's analysis of the rows: every row's values (nothing
+  // for a row that does not read), the rows under a block in priority order,
+  // whether a row wins no block though it covers some, and the blocks in no
+  // area.
+  const std::vector<std::optional<rect_values>>& areas();
+  std::vector<int> rows_under(block_point block);
+  bool hidden(int row);
+  std::int64_t uncovered_blocks();
+
+  // The rows, the selection, the colours or the picture changed: redraw from
+  // them. Cheap; the work waits for the next paint.
+  void invalidate();
+  // The viewport position of the centre of block (x, y), for tests and scripts.
+  QPoint block_centre(int x, int y) const;
+  // The block under the pointer; nothing when it is off the map.
+  const std::optional<block_point>& hover_block() const { return hover_block_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  // A quick second click (Alt+click cycling) is a press like any other.
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void sync_scroll_bars();
+  void select_row(int row);
+  // Writes the area's four numbers into the row as one edit.
+  void apply_values(int row, const rect_values& values);
+  void finish_gesture(QPoint pos);
+  std::optional<rect_values> gesture_values(QPoint pos) const;
+  QRect screen_of(const rect_values& r) const;
+  void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
+  void hover_at(QPoint pos);
+  void paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading);
+  void paint_names(QPainter& p, const QRect& clip, const block_range& blocks);
+  void paint_selection(QPainter& p);
+  // The outlines, the coverage tint and the names, made again after the rows changed.
+  void rebuild();
+
+  map_document& document_;
+  zoom_view view_;
+  bool coverage_ = false;
+  bool fitted_once_ = false;
+
+  bool dirty_ = true;
+  QImage coverage_mask_;
+  block_outlines outlines_;
+  std::vector<QString> names_;    // per row, as shown
+  std::vector<int> name_widths_;  // per row, in pixels of name_font_; -1 not measured yet
+  QFont name_font_;
+  QImage layer_;    // what paint_blocks draws, the viewport's size
+  QImage picture_;  // the document's map picture
+  std::uint64_t picture_generation_ = 0;
+
+  // The gesture under way.
+  gesture_kind gesture_ = gesture_kind::none;
+  grip grip_ = grip::none;
+  int gesture_row_ = -1;
+  rect_values gesture_start_values_;
+  block_point gesture_start_block_;
+  std::optional<rect_values> preview_;
+  drag_state create_;
+  std::optional<area_rect> band_;
+  bool space_held_ = false;
+  bool panning_ = false;
+  QPoint pan_from_;
+  std::optional<block_point> hover_block_;
+};
+
+}  // namespace navareo

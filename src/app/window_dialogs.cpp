@@ -1,0 +1,60 @@
+#include "app/window_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace navareo {
+namespace {
+
+class real_dialogs : public window_dialogs {
+ public:
+  std::optional<std::string> open_file(QWidget* parent, const QString& filter) override {
+    const QString name =
+        QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+  }
+  std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) override {
+    const QColor c = QColorDialog::getColor(preset, parent);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  }
+  void message(QWidget* parent, const QString& text, bool error) override {
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QStringLiteral("Navareo"), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+  }
+  unsaved_answer ask_save_changes(QWidget* parent, const QString& file) override {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
+                    QStringLiteral("Save changes to %1?").arg(file),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+      case QMessageBox::Save:
+        return unsaved_answer::save;
+      case QMessageBox::Discard:
+        return unsaved_answer::discard;
+      default:
+        return unsaved_answer::cancel;
+    }
+  }
+  bool ask_overwrite_changed(QWidget* parent, const QString& file) override {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
+                    QStringLiteral("%1 changed on disk since it was opened").arg(file), QMessageBox::NoButton,
+                    parent);
+    QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite its zones"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<window_dialogs> make_real_dialogs() { return std::make_unique<real_dialogs>(); }
+
+}  // namespace navareo

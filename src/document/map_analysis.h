@@ -1,0 +1,34 @@
+// What the map views need to know about the rows beyond their texts: each
+// row's rectangle, the zones in priority order, which blocks no area covers
+// and which areas win no block. The map document keeps one, brought up to
+// date when the rows have changed; the map window reads it for painting,
+// hovering and its status line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "areas/area_table.h"
+#include "areas/zone_analysis.h"
+#include "mapview/zoom_view.h"
+
+namespace navareo {
+
+struct map_analysis {
+  zone_list zones;
+  coverage cover;
+  std::vector<std::optional<rect_values>> areas;  // per row; nothing for a row that does not read
+  std::vector<int> zone_of_row;                   // per row, index into zones.areas, -1 none
+  std::vector<bool> hidden;                       // per row: covers blocks but wins none
+
+  // The rows whose area covers block (x, y), in priority order; none off the grid.
+  std::vector<int> rows_under(std::int64_t x, std::int64_t y) const;
+  bool is_hidden(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < hidden.size() && hidden[static_cast<std::size_t>(row)];
+  }
+};
+
+map_analysis analyse_rows(const area_table& table);
+
+}  // namespace navareo

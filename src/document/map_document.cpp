@@ -1,0 +1,207 @@
+#include "document/map_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "mapfile/load_cmp.h"
+#include "mapfile/save_cmp.h"
+
+namespace navareo {
+namespace {
+
+// Why the file at path cannot be opened for reading, in the system's words.
+std::string unreadable_reason(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "it could not be read";
+}
+
+// Sets a flag for the life of a scope, also when it ends through an exception.
+class flag_scope {
+ public:
+  flag_scope(bool& flag, bool value) : flag_(flag), old_(std::exchange(flag, value)) {}
+  ~flag_scope() { flag_ = old_; }
+  flag_scope(const flag_scope&) = delete;
+  flag_scope& operator=(const flag_scope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+}  // namespace
+
+map_document::map_document(ui_services& ui) : map_document() { set_ui(&ui); }
+
+map_document::map_document() : commands_(state_, table_, fields_, ui_, reporter_) {
+  // After the commands' own listeners, so that a view hears of a change when
+  // the table-changed handler and the clamp have done their part.
+  table_feed_ = table_.subscribe([this](const table_change& c) { pass_on(c); });
+  fields_feed_ = fields_.subscribe([this](const table_change& c) { pass_on(c); });
+  commands_.history().on_state_change = [this] { check_unsaved(); };
+}
+
+table_subscription map_document::subscribe(table_listener listener) {
+  return notifier_.subscribe(std::move(listener));
+}
+
+void map_document::pass_on(const table_change& c) {
+  using k = table_change::kind;
+  if (c.what == k::inserted || c.what == k::removed || c.what == k::row_changed || c.what == k::captions_set)
+    analysis_.reset();
+  notifier_.announce(c);
+}
+
+void map_document::check_unsaved() {
+  const bool now = has_unsaved_changes();
+  if (now == unsaved_) return;
+  unsaved_ = now;
+  notifier_.announce({table_change::kind::unsaved_changed, now ? 1 : 0});
+}
+
+// ---------------------------------------------------------------- file
+
+void map_document::prepare_scratch_files(const std::string& dir) {
+  navareo::prepare_scratch_files(state_, reporter_, dir);
+}
+
+void map_document::delete_scratch_files() { navareo::delete_scratch_files(state_); }
+
+map_document::open_outcome map_document::open(const std::string& path) {
+  if (saving_) return {};  // the running save owns the file until it ends
+  editor_state loaded;
+  area_table rows;
+  std::optional<std::string> failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    loaded = state_;
+    loaded.current_file.clear();
+    try {
+      load_cmp(path, loaded, rows, ui_);
+      failure.reset();
+    } catch (const map_file_error& e) {
+      failure = e.reason();
+    } catch (const std::exception& e) {
+      failure = loaded.current_file.empty() ? unreadable_reason(path) : std::string(e.what());
+    }
+  }
+  if (failure) return {false, failure};
+  state_ = std::move(loaded);
+  {
+    // The opened map's rows start the history afresh; they are not an edit.
+    edit_history::fresh_start fresh(commands_.history());
+    table_.clear();
+    table_.append_rows(rows.take_rows());
+    commands_.ListView1Change();
+  }
+  notifier_.announce({table_change::kind::file_opened});
+  check_unsaved();
+  return {true, std::nullopt};
+}
+
+bool map_document::save() {
+  if (saving_) return false;
+  const flag_scope busy(saving_, true);
+  bool saved = false;
+  reporter_.run_guarded([&] {
+    const auto snapshot = commands_.history().state();
+    if (!save_navigation_data(state_, table_, ui_)) return;
+    commands_.history().set_saved_state(snapshot);
+    saved = true;
+  });
+  if (saved) notifier_.announce({table_change::kind::saved});
+  return saved;
+}
+
+bool map_document::defer_close() {
+  if (!saving_) return false;
+  close_after_save_ = true;
+  return true;
+}
+
+bool map_document::take_deferred_close() {
+  if (saving_) return false;
+  return std::exchange(close_after_save_, false);
+}
+
+bool map_document::has_unsaved_changes() const {
+  return !state_.current_file.empty() && !commands_.history().at_saved_state();
+}
+
+// ---------------------------------------------------------------- editing
+
+void map_document::select_row_and_load_fields(int row) {
+  table_.select(row);
+  table_.set_focus(table_.selected());
+  load_fields();
+}
+
+void map_document::load_fields() { commands_.ListView1Click(); }
+
+void map_document::set_row_values(int row, const rect_values& values) {
+  const area_row* r = table_.row(row);
+  if (!r) return;
+  const std::vector<std::string> texts = decimal_texts(values);
+  if (r->sub_items.size() >= texts.size() && std::equal(texts.begin(), texts.end(), r->sub_items.begin()))
+    return;
+  area_row changed = *r;
+  if (changed.sub_items.size() < texts.size()) changed.sub_items.resize(texts.size());
+  std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
+  commands_.set_row(row, std::move(changed));
+  if (row == table_.selected()) load_fields();
+}
+
+void map_document::add_area() { commands_.Glyxbtn_addClick(); }
+void map_document::apply_fields(int key) { commands_.no_w_Keydown(key); }
+void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
+void map_document::move_up() { commands_.upClick(); }
+void map_document::move_down() { commands_.downClick(); }
+
+bool map_document::undo() {
+  if (!commands_.undo()) return false;
+  load_fields();
+  return true;
+}
+
+bool map_document::redo() {
+  if (!commands_.redo()) return false;
+  load_fields();
+  return true;
+}
+
+// ---------------------------------------------------------------- look
+
+void map_document::set_area_colour(rgb c) {
+  if (c == area_colour_) return;
+  area_colour_ = c;
+  notifier_.announce({table_change::kind::colours_changed});
+}
+
+void map_document::set_selection_colour(rgb c) {
+  if (c == selection_colour_) return;
+  selection_colour_ = c;
+  notifier_.announce({table_change::kind::colours_changed});
+}
+
+void map_document::set_picture(map_picture picture) {
+  picture.generation = picture_.generation + 1;
+  picture_ = std::move(picture);
+  notifier_.announce({table_change::kind::picture_changed});
+}
+
+const map_analysis& map_document::analysis() {
+  if (!analysis_) analysis_ = analyse_rows(table_);
+  return *analysis_;
+}
+
+}  // namespace navareo

@@ -1,0 +1,190 @@
+// map_document: the map being edited, one for the editor, observed by every
+// window that shows it. It owns the file (its path, header image, what was
+// loaded and the identity the save's change check compares), the area table
+// with its selection and focus row, the entry-field texts, the editing
+// commands with their undo history, the outline colours, the map picture,
+// the analysis cache of the rows and the unsaved/saving state.
+//
+// The main window and the map window hold a reference to it and call its
+// commands; neither knows the other. Every change is announced through one
+// typed event (table_change) to the subscribers of subscribe(), at once,
+// before the changing call returns: the table's and the entry fields' own
+// changes are passed on, and the document adds file_opened, saved,
+// unsaved_changed, colours_changed and picture_changed.
+//
+// Plain C++: the rules about opening, saving and unsaved changes are tested
+// here without a display. What the document needs from a window (messages,
+// the report lines of a load, the question before overwriting a file changed
+// on disk) it asks through the ui_services that the main window sets; until
+// one is set, nothing is shown and nothing is overwritten.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "areas/area_editor.h"
+#include "areas/area_table.h"
+#include "areas/change_event.h"
+#include "areas/entry_fields.h"
+#include "base/failure_reporter.h"
+#include "base/file_io.h"
+#include "base/ui_services.h"
+#include "document/map_analysis.h"
+#include "mapfile/editor_state.h"
+#include "mapview/zoom_view.h"
+
+namespace navareo {
+
+struct rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const rgb&, const rgb&) = default;
+};
+
+// The map picture under the outlines: one pixel a block, row by row, each
+// 0xAARRGGBB with its colour already multiplied by its alpha.
+struct map_picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  // Counts the pictures the document was given, so a view can tell a new one.
+  std::uint64_t generation = 0;
+};
+
+class map_document {
+ public:
+  map_document();
+  // The same with ui set.
+  explicit map_document(ui_services& ui);
+  map_document(const map_document&) = delete;
+  map_document& operator=(const map_document&) = delete;
+
+  // Where the document's messages and questions go; nullptr: nowhere. A
+  // window sets itself while it lives.
+  void set_ui(ui_services* ui) { relay_.target = ui; }
+
+  // Every change, as it happens; see the top of this file.
+  [[nodiscard]] table_subscription subscribe(table_listener listener);
+
+  // ------------------------------------------------------------ file
+  // Start-up: the scratch folder of the save. Its failure goes to the reporter.
+  void prepare_scratch_files(const std::string& dir = scratch_dir_path());
+  // Close: the scratch files go.
+  void delete_scratch_files();
+
+  struct open_outcome {
+    bool opened = false;
+    // Why the file could not be loaded; nothing when it was opened or the
+    // open was refused because a save is running.
+    std::optional<std::string> failure;
+  };
+  // Loads the map file at path (twice, as the window always has) into a copy
+  // of the file's state and a table of its own; the document takes them only
+  // from a load that completed. So a file that fails to load leaves the open
+  // map, its rows and the file that a save writes to as they were. While a
+  // save runs, nothing is opened. A failure after the load (a step of the
+  // table-changed handler) propagates.
+  open_outcome open(const std::string& path);
+
+  // Writes the rows into the map file as they are when it starts, even if
+  // the events it lets the window process change them. A failure goes to the
+  // reporter while the save still counts as running. False when nothing was
+  // saved: a save was already running, it failed, or the user chose not to
+  // overwrite a file that changed on disk since it was opened.
+  bool save();
+  bool saving() const { return saving_; }
+  // A close that arrives while a save runs waits for its end: defer_close()
+  // says whether it must wait (and remembers it), take_deferred_close() whether
+  // one is waiting now that the save has ended.
+  bool defer_close();
+  bool take_deferred_close();
+
+  // True when the rows differ from what was last opened or saved. Without a
+  // map file there is nowhere to save to, so never then.
+  bool has_unsaved_changes() const;
+
+  // ------------------------------------------------------------ editing
+  // Selects row (and makes it the focus row), then loads the entry fields
+  // from it, as a click on the row does. -1 clears the selection.
+  void select_row_and_load_fields(int row);
+  // The entry fields take the texts of the selected row.
+  void load_fields();
+  // Writes an area's left, top, width and height into row as one step; the
+  // entry fields follow when it is the selected row. A row that already
+  // holds these numbers as plain decimals is left alone.
+  void set_row_values(int row, const rect_values& values);
+  void add_area();             // a row from the entry fields, at the end
+  void apply_fields(int key);  // Enter: the entry fields into the selected row
+  void delete_selected();      // the selected row goes; the next is selected
+  void move_up();              // the selected row one up
+  void move_down();            // and one down
+  // The last step (the next, for redo) is undone with the selection it had;
+  // the entry fields are then loaded from the selected row, so that the next
+  // Enter never puts an undone change back. False when there was nothing.
+  bool undo();
+  bool redo();
+
+  // ------------------------------------------------------------ look
+  rgb area_colour() const { return area_colour_; }
+  rgb selection_colour() const { return selection_colour_; }
+  void set_area_colour(rgb c);
+  void set_selection_colour(rgb c);
+  const map_picture& picture() const { return picture_; }
+  void set_picture(map_picture picture);
+  // The rows' analysis, brought up to date when they have changed since.
+  const map_analysis& analysis();
+
+  // ------------------------------------------------------------ parts
+  editor_state& state() { return state_; }
+  const editor_state& state() const { return state_; }
+  area_table& table() { return table_; }
+  const area_table& table() const { return table_; }
+  entry_fields& fields() { return fields_; }
+  failure_reporter& reporter() { return reporter_; }
+  // The spec's handlers of the table and the fields, for the main window's bindings.
+  area_editor& commands() { return commands_; }
+  const area_editor& commands() const { return commands_; }
+
+ private:
+  void pass_on(const table_change& change);
+  void check_unsaved();
+
+  // Hands every call on to the window set by set_ui, if any.
+  struct ui_relay : ui_services {
+    ui_services* target = nullptr;
+    null_ui_services nothing;
+    ui_services& to() { return target ? *target : nothing; }
+    void repaint_overlay() override { to().repaint_overlay(); }
+    void focus_table() override { to().focus_table(); }
+    void show_message(const std::string& text) override { to().show_message(text); }
+    void process_events() override { to().process_events(); }
+    void set_zone_label(const std::string& text) override { to().set_zone_label(text); }
+    void clear_report() override { to().clear_report(); }
+    void append_report_line(const std::string& line) override { to().append_report_line(line); }
+    bool confirm_overwrite_changed(const std::string& path) override {
+      return to().confirm_overwrite_changed(path);
+    }
+  };
+
+  ui_relay relay_;
+  ui_services& ui_ = relay_;
+  editor_state state_;
+  area_table table_;
+  entry_fields fields_;
+  failure_reporter reporter_;
+  area_editor commands_;
+  change_notifier notifier_;
+  table_subscription table_feed_;
+  table_subscription fields_feed_;
+
+  bool saving_ = false;
+  bool close_after_save_ = false;
+  bool unsaved_ = false;
+  rgb area_colour_{0, 255, 0};
+  rgb selection_colour_{255, 0, 0};
+  map_picture picture_;
+  std::optional<map_analysis> analysis_;
+};
+
+}  // namespace navareo

@@ -1,0 +1,268 @@
+#include "document/map_document.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "map_builder.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace navareo {
+namespace {
+
+using testing::map_builder;
+using testing::read_bytes;
+using testing::recording_ui;
+using testing::temp_dir;
+using k = table_change::kind;
+
+map_builder two_areas() {
+  map_builder m;
+  m.records = {{0, 0, 10, 10, 1, "West"}, {100, 100, 20, 20, 2, "East"}};
+  return m;
+}
+
+// A document with its scratch folder set up, the changes it announced
+// recorded, and a map file to open.
+struct document_fixture {
+  temp_dir dir;
+  recording_ui ui;
+  map_document doc{ui};
+  std::vector<table_change> heard;
+  table_subscription subscription = doc.subscribe([this](const table_change& c) { heard.push_back(c); });
+  std::string path = dir.write("m.cmp", two_areas().build());
+
+  document_fixture() { doc.prepare_scratch_files(dir.file("scratch")); }
+  ~document_fixture() { doc.delete_scratch_files(); }
+
+  int count(k what) const {
+    int n = 0;
+    for (const auto& c : heard) n += c.what == what;
+    return n;
+  }
+  std::vector<int> unsaved_states() const {
+    std::vector<int> out;
+    for (const auto& c : heard)
+      if (c.what == k::unsaved_changed) out.push_back(c.first);
+    return out;
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& r : doc.table().rows()) out.push_back(r.caption);
+    return out;
+  }
+  void edit_first_name(const std::string& name) {
+    doc.select_row_and_load_fields(0);
+    doc.fields().set_text(field::name, name);
+    doc.apply_fields(key_enter);
+  }
+};
+
+TEST(map_document, opens_into_a_copy_adopted_only_when_the_load_completed) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
+  EXPECT_EQ(f.doc.state().current_file, f.path);
+  EXPECT_EQ(f.count(k::file_opened), 1);
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  f.edit_first_name("Changed");
+
+  // A file that cannot be read, and one whose navigation data lies past its end.
+  auto bytes = two_areas().build();
+  bytes.resize(bytes.size() - 10);  // the last record is cut short
+  const std::string cut = f.dir.write("cut.cmp", bytes);
+  for (const std::string& bad : {f.dir.file("missing.cmp"), cut}) {
+    SCOPED_TRACE(bad);
+    const auto outcome = f.doc.open(bad);
+    EXPECT_FALSE(outcome.opened);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_FALSE(outcome.failure->empty());
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"Changed", "East"})) << "the open map stays";
+    EXPECT_EQ(f.doc.state().current_file, f.path) << "a save still writes where the rows came from";
+    EXPECT_TRUE(f.doc.has_unsaved_changes());
+    EXPECT_EQ(f.count(k::file_opened), 1);
+  }
+  EXPECT_EQ(f.doc.open(f.dir.file("missing.cmp")).failure, "No such file or directory");
+  // A good open replaces everything, and the history starts afresh.
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  EXPECT_FALSE(f.doc.undo());
+}
+
+TEST(map_document, unsaved_state_follows_the_history_and_is_announced_when_it_turns) {
+  document_fixture f;
+  // Without a file there is nowhere to save to.
+  f.doc.add_area();
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.heard.clear();
+  f.edit_first_name("A");
+  f.edit_first_name("B");
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  f.doc.undo();
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  f.doc.undo();
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  f.doc.redo();
+  ASSERT_TRUE(f.doc.save());
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  EXPECT_EQ(f.count(k::saved), 1);
+  f.doc.undo();  // back behind the saved state
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  EXPECT_EQ(f.unsaved_states(), (std::vector<int>{1, 0, 1, 0, 1}));
+}
+
+TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.edit_first_name("Saved");
+  bool once = false;
+  map_document::open_outcome reopened{true, std::nullopt};
+  bool nested_save = true, close_waits = false;
+  f.ui.on_process_events = [&] {
+    if (once) return;
+    once = true;
+    // What the events let run in the middle of a save.
+    EXPECT_TRUE(f.doc.saving());
+    nested_save = f.doc.save();
+    reopened = f.doc.open(f.path);
+    close_waits = f.doc.defer_close();
+    f.edit_first_name("Later");
+  };
+  EXPECT_TRUE(f.doc.save());
+  f.ui.on_process_events = nullptr;
+  EXPECT_FALSE(nested_save);
+  EXPECT_FALSE(reopened.opened);
+  EXPECT_FALSE(reopened.failure);
+  EXPECT_TRUE(close_waits);
+  EXPECT_TRUE(f.doc.take_deferred_close());
+  EXPECT_FALSE(f.doc.take_deferred_close());
+  EXPECT_FALSE(f.doc.saving());
+  EXPECT_FALSE(f.doc.defer_close());
+  // The file holds the rows as the save found them; the later edit is still unsaved.
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Later", "East"}));
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  map_document other(f.ui);
+  ASSERT_TRUE(other.open(f.path).opened);
+  EXPECT_EQ(other.table().row(0)->caption, "Saved");
+}
+
+TEST(map_document, a_failed_save_is_reported_and_leaves_the_changes_unsaved) {
+  document_fixture f;
+  std::vector<std::string> reported;
+  f.doc.reporter().set_sink([&](const std::string& m) { reported.push_back(m); });
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.doc.table().set_sub_item(0, 0, "1k");  // not a number: the save stops there
+  const auto before = read_bytes(f.path);
+  EXPECT_FALSE(f.doc.save());
+  EXPECT_FALSE(f.doc.saving());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("'1k' is not a valid integer value"), std::string::npos) << reported[0];
+  EXPECT_EQ(read_bytes(f.path), before);
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  EXPECT_EQ(f.count(k::saved), 0);
+}
+
+TEST(map_document, a_file_changed_on_disk_is_overwritten_only_when_the_user_says_so) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.edit_first_name("Mine");
+  // Another program rewrites the file's zones meanwhile.
+  map_builder theirs = two_areas();
+  theirs.records[1].name = "Theirs";
+  testing::write_bytes(f.path, theirs.build());
+  const auto changed = read_bytes(f.path);
+
+  EXPECT_FALSE(f.doc.save());
+  EXPECT_EQ(f.ui.overwrite_questions, std::vector<std::string>{f.path});
+  EXPECT_EQ(read_bytes(f.path), changed) << "no answer: nothing written";
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+
+  // Without a window to ask in, the answer is no.
+  f.doc.set_ui(nullptr);
+  EXPECT_FALSE(f.doc.save());
+  EXPECT_EQ(read_bytes(f.path), changed);
+  f.doc.set_ui(&f.ui);
+
+  f.ui.overwrite_answers.push_back(true);
+  EXPECT_TRUE(f.doc.save());
+  EXPECT_EQ(f.ui.overwrite_questions.size(), 2u);
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  map_document other(f.ui);
+  ASSERT_TRUE(other.open(f.path).opened);
+  EXPECT_EQ(other.table().row(0)->caption, "Mine");
+  EXPECT_EQ(other.table().row(1)->caption, "East");
+}
+
+TEST(map_document, undo_and_redo_bring_back_the_steps_selection_and_reload_the_fields) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.doc.select_row_and_load_fields(1);
+  EXPECT_EQ(f.doc.table().focus(), 1);
+  f.doc.set_row_values(1, rect_values{5, 6, 7, 8});
+  EXPECT_EQ(f.doc.fields().text(field::left), "5") << "the selected row's fields follow";
+  f.doc.select_row_and_load_fields(0);
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(f.doc.table().selected(), 1);
+  EXPECT_EQ(f.doc.fields().text(field::name), "East");
+  EXPECT_EQ(f.doc.fields().text(field::left), "100");
+  // Enter now writes what the row holds: the undone change does not come back.
+  f.doc.apply_fields(key_enter);
+  EXPECT_EQ(f.doc.table().row(1)->sub_items, (std::vector<std::string>{"100", "100", "20", "20", "2"}));
+  ASSERT_TRUE(f.doc.redo());
+  EXPECT_EQ(f.doc.fields().text(field::left), "5");
+  // Values a row already holds add no step.
+  f.doc.set_row_values(1, rect_values{5, 6, 7, 8});
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_FALSE(f.doc.undo());
+}
+
+TEST(map_document, commands_announce_through_one_subscription_that_can_end) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.heard.clear();
+  f.doc.set_area_colour({1, 2, 3});
+  f.doc.set_area_colour({1, 2, 3});
+  f.doc.set_selection_colour({4, 5, 6});
+  EXPECT_EQ(f.count(k::colours_changed), 2) << "a colour set twice is one change";
+  EXPECT_EQ(f.doc.area_colour(), (rgb{1, 2, 3}));
+  f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
+  const auto first = f.doc.picture().generation;
+  f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
+  EXPECT_GT(f.doc.picture().generation, first);
+  EXPECT_EQ(f.count(k::picture_changed), 2);
+  f.doc.select_row_and_load_fields(1);
+  EXPECT_GE(f.count(k::selection_changed), 1);
+  EXPECT_GE(f.count(k::field_changed), 1);
+  f.doc.move_up();
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "West"}));
+  EXPECT_GE(f.count(k::inserted), 1);
+  f.subscription.reset();
+  f.heard.clear();
+  f.doc.delete_selected();
+  f.doc.set_area_colour({9, 9, 9});
+  EXPECT_TRUE(f.heard.empty());
+  EXPECT_EQ(f.names(), std::vector<std::string>{"West"});
+}
+
+TEST(map_document, the_analysis_follows_the_rows) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  EXPECT_EQ(f.doc.analysis().cover.uncovered, 65536 - 100 - 400);
+  EXPECT_EQ(f.doc.analysis().rows_under(105, 105), std::vector<int>{1});
+  // West grows over East, which then wins no block.
+  f.doc.set_row_values(0, rect_values{0, 0, 200, 200});
+  EXPECT_EQ(f.doc.analysis().rows_under(105, 105), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(f.doc.analysis().is_hidden(1));
+  EXPECT_EQ(f.doc.analysis().cover.uncovered, 65536 - 40000);
+  f.doc.table().set_sub_item(1, 0, "oops");
+  EXPECT_FALSE(f.doc.analysis().areas[1]);
+  EXPECT_TRUE(f.doc.analysis().rows_under(-1, 0).empty());
+}
+
+}  // namespace
+}  // namespace navareo
