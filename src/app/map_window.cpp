@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "app/editor.h"
 #include "app/pictures.h"
 #include "base/cp1250.h"
+#include "mapview/name_halo.h"
 #include "mapview/traw_image.h"
 
 namespace navareo {
@@ -105,7 +107,11 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
   side_layout->addWidget(title);
   side_layout->addWidget(hover_list_, 1);
   side_layout->addWidget(hint);
-  side->setFixedWidth(220);
+  // Rows are as wide as the list and elide what does not fit (the tooltip
+  // has it whole); the splitter lets the list be widened.
+  hover_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  hover_list_->setTextElideMode(Qt::ElideRight);
+  side->setMinimumWidth(120);
 
   auto* status = new QStatusBar(this);
   status->setSizeGripEnabled(true);
@@ -116,15 +122,19 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
   status->addWidget(zoom_label_);
   status->addPermanentWidget(coverage_label_);
 
-  auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle->setSpacing(0);
-  middle->addWidget(canvas_, 1);
+  auto* middle = new QSplitter(Qt::Horizontal, this);
+  middle->setObjectName(QStringLiteral("map_splitter"));
+  middle->setChildrenCollapsible(false);
+  middle->addWidget(canvas_);
   middle->addWidget(side);
+  middle->setStretchFactor(0, 1);
+  middle->setStretchFactor(1, 0);
+  const int side_width = std::max(220, side->sizeHint().width());
+  middle->setSizes({width() - side_width, side_width});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  outer->addLayout(middle, 1);
+  outer->addWidget(middle, 1);
   outer->addWidget(status);
 
   auto key = [this](const QKeySequence& seq, auto fn) {
@@ -188,11 +198,14 @@ void map_window::show_hover(std::optional<block_point> block) {
     if (first) text += QStringLiteral("  \u2014 has priority");
     if (canvas_->hidden(row)) text += QStringLiteral("  (hidden)");
     auto* item = new QListWidgetItem(text, hover_list_);
+    item->setToolTip(text);
     if (first) {
       QFont f = item->font();
       f.setBold(true);
       item->setFont(f);
     }
+    // No wider than the list, so that a long row is elided.
+    item->setSizeHint(QSize(1, hover_list_->sizeHintForRow(hover_list_->count() - 1)));
     first = false;
   }
 }
@@ -523,10 +536,7 @@ void map_canvas::paintEvent(QPaintEvent* event) {
                               : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
     if (shown.isEmpty()) continue;
     const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
-    p.setPen(Qt::black);
-    p.drawText(baseline + QPoint(1, 1), shown);
-    p.setPen(area_colour);
-    p.drawText(baseline, shown);
+    draw_haloed_text(p, baseline, shown, area_colour);
   }
 
   // The selected area (or where a drag would put it), its grips on top.
