@@ -46,6 +46,7 @@
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
 #include "controls/kpx_edit.h"
+#include "controls/window_activation.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
@@ -221,7 +222,7 @@ TGlyxbtn* TEditor::make_button(QWidget* parent, const char* name, const QString&
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(geometry);
   b->setFont(arial_font(font_pixels));
-  b->set_font_color(Qt::black);
+  b->set_font_color(QPalette::ButtonText);  // black, or light under a dark theme
   b->set_Caption(caption);
   return b;
 }
@@ -636,8 +637,7 @@ void TEditor::repaint_overlay() {
 void TEditor::show_map_window() {
   if (!map_window_) map_window_ = std::make_unique<map_window>(*this);
   map_window_->show();
-  map_window_->raise();
-  map_window_->activateWindow();
+  bring_forward(*map_window_);
 }
 
 void TEditor::report_paint_failure() {

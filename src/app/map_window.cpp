@@ -26,6 +26,7 @@
 #include "app/editor.h"
 #include "app/pictures.h"
 #include "base/cp1250.h"
+#include "controls/window_activation.h"
 #include "mapview/name_halo.h"
 #include "mapview/traw_image.h"
 
@@ -153,10 +154,7 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { editor_.undo(); });
   key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { editor_.redo(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { editor_.redo(); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
-    editor_.raise();
-    editor_.activateWindow();
-  });
+  key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { bring_forward(editor_); });
 
   // Every change of the rows or the selection, undo and redo included.
   table_subscription_ = editor_.table().subscribe([this](const table_change&) { canvas_->invalidate(); });
