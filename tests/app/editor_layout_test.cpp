@@ -196,9 +196,8 @@ TEST(editor_layout, scaled_window_keeps_one_line_width_everywhere) {
     const QPoint o(qRound(map.x() * ratio), qRound(map.y() * ratio));
     for (int c = 0; c < device_edge(256, ratio); c += 5)
       for (int r = 0; r < device_edge(256, ratio); r += 5)
-        ASSERT_EQ(img.pixel(o + QPoint(c, r)),
-                  picture.pixel(static_cast<int>(logical_of_device(c, ratio)),
-                                static_cast<int>(logical_of_device(r, ratio))))
+        ASSERT_EQ(img.pixel(o + QPoint(c, r)), picture.pixel(static_cast<int>(logical_of_device(c, ratio)),
+                                                             static_cast<int>(logical_of_device(r, ratio))))
             << c << "," << r;
   }
 }

@@ -14,9 +14,9 @@ namespace {
 TEST(name_halo, colour_contrasts_with_the_text) {
   const struct {
     QColor text, halo;
-  } rows[] = {{QColor(0, 255, 0), Qt::black},  {QColor(255, 255, 255), Qt::black},
-              {QColor(255, 0, 0), Qt::white},  {QColor(0, 0, 0), Qt::white},
-              {QColor(0, 0, 255), Qt::white},  {QColor(255, 255, 0), Qt::black}};
+  } rows[] = {{QColor(0, 255, 0), Qt::black}, {QColor(255, 255, 255), Qt::black},
+              {QColor(255, 0, 0), Qt::white}, {QColor(0, 0, 0), Qt::white},
+              {QColor(0, 0, 255), Qt::white}, {QColor(255, 255, 0), Qt::black}};
   for (const auto& r : rows) EXPECT_EQ(halo_colour(r.text), r.halo) << r.text.name().toStdString();
 }
 
