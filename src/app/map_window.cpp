@@ -130,8 +130,7 @@ map_window::map_window(TEditor& editor) : QWidget(nullptr, Qt::Window), editor_(
   middle->addWidget(side);
   middle->setStretchFactor(0, 1);
   middle->setStretchFactor(1, 0);
-  const int side_width = std::max(220, side->sizeHint().width());
-  middle->setSizes({width() - side_width, side_width});
+  middle->setSizes({width() - 220, 220});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -205,6 +206,49 @@ TEST(overlay_box, picture_and_outlines_meet_at_device_pixels_when_scaled) {
     EXPECT_NE(at(device_edge(10, ratio) - 1, mid_y), lime);
     EXPECT_NE(at(mid_x, device_edge(20, ratio) + t), lime);
     EXPECT_NE(at(mid_x, device_edge(25, ratio)), lime);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A press reports the block that the window paints under the pointer, also
+// on a scaled desktop where the box starts between two device pixels (ctest
+// runs this test once more at QT_SCALE_FACTOR=1.5).
+TEST(overlay_box_pointer, reports_the_block_painted_under_the_pointer) {
+  area_table table;
+  editor_state state;
+  QWidget panel;
+  panel.resize(313, 265);
+  auto* image = new Traw_Image(&panel);
+  auto* box = new overlay_box(table, state, &panel);
+  image->move(53, 5);
+  box->move(53, 5);
+  QImage picture(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) picture.setPixel(x, y, qRgb(x, y, 200));
+  image->set_auto_size(true);
+  image->set_picture(picture);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const QImage shown = panel.grab().toImage();
+  const qreal ratio = shown.devicePixelRatio();
+  QPoint reported;
+  box->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { reported = QPoint(x, y); };
+  for (double x = 0.2; x < 255; x += 3.3) {
+    const QPointF local(x, 255 - x);
+    const QPoint device(static_cast<int>(std::floor((53 + local.x()) * ratio)),
+                        static_cast<int>(std::floor((5 + local.y()) * ratio)));
+    const QRgb under = shown.pixel(device);
+    QMouseEvent press(QEvent::MouseButtonPress, local, box->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(box, &press);
+    if (qBlue(under) == 200) {
+      ASSERT_EQ(reported, QPoint(qRed(under), qGreen(under))) << x << " at ratio " << ratio;
+    } else {  // the half pixel at the box's edge that the map does not paint
+      ASSERT_TRUE(reported.x() < 0 || reported.y() > 255) << x << " at ratio " << ratio;
+    }
   }
 }
 
