@@ -36,6 +36,7 @@
 #include "controls/key_codes.h"
 #include "controls/kpx_caretmemo.h"
 #include "controls/kpx_edit.h"
+#include "controls/window_activation.h"
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
 #include "mapview/overlay_box.h"
@@ -165,7 +166,7 @@ TGlyxbtn* TEditor::make_button(QWidget* parent, const char* name, const QString&
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(geometry);
   b->setFont(arial_font(font_pixels));
-  b->set_font_color(Qt::black);
+  b->set_font_color(QPalette::ButtonText);  // black, or light under a dark theme
   b->set_Caption(caption);
   return b;
 }
@@ -579,14 +580,9 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
 void TEditor::repaint_overlay() { PaintBox1->redraw(); }
 
 void TEditor::show_map_window() {
-  if (!map_window_)
-    map_window_ = make_map_window(document_, [this] {
-      raise();
-      activateWindow();
-    });
+  if (!map_window_) map_window_ = make_map_window(document_, [this] { bring_forward(*this); });
   map_window_->show();
-  map_window_->raise();
-  map_window_->activateWindow();
+  bring_forward(*map_window_);
 }
 
 void TEditor::focus_table() { ListView1->setFocus(Qt::OtherFocusReason); }

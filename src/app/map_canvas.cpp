@@ -24,6 +24,7 @@
 
 #include "base/cp1250.h"
 #include "document/map_document.h"
+#include "mapview/name_halo.h"
 
 namespace navareo {
 
@@ -385,10 +386,7 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
                               : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
     if (shown.isEmpty()) continue;
     const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
-    p.setPen(Qt::black);
-    p.drawText(baseline + QPoint(1, 1), shown);
-    p.setPen(area_colour);
-    p.drawText(baseline, shown);
+    draw_haloed_text(p, baseline, shown, area_colour);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "app/map_canvas.h"
 #include "app/map_window_factory.h"
 #include "app/pictures.h"
+#include "controls/window_activation.h"
 #include "document/map_document.h"
 
 namespace navareo {
@@ -44,7 +46,11 @@ map_window::map_window(map_document& document, std::function<void()> show_main_w
   side_layout->addWidget(title);
   side_layout->addWidget(hover_list_, 1);
   side_layout->addWidget(hint);
-  side->setFixedWidth(220);
+  // Rows are as wide as the list and elide what does not fit (the tooltip
+  // has it whole); the splitter lets the list be widened.
+  hover_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  hover_list_->setTextElideMode(Qt::ElideRight);
+  side->setMinimumWidth(120);
 
   auto* status = new QStatusBar(this);
   status->setSizeGripEnabled(true);
@@ -55,15 +61,18 @@ map_window::map_window(map_document& document, std::function<void()> show_main_w
   status->addWidget(zoom_label_);
   status->addPermanentWidget(coverage_label_);
 
-  auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle->setSpacing(0);
-  middle->addWidget(canvas_, 1);
+  auto* middle = new QSplitter(Qt::Horizontal, this);
+  middle->setObjectName(QStringLiteral("map_splitter"));
+  middle->setChildrenCollapsible(false);
+  middle->addWidget(canvas_);
   middle->addWidget(side);
+  middle->setStretchFactor(0, 1);
+  middle->setStretchFactor(1, 0);
+  middle->setSizes({width() - 220, 220});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  outer->addLayout(middle, 1);
+  outer->addWidget(middle, 1);
   outer->addWidget(status);
 
   auto key = [this](const QKeySequence& seq, auto fn) {
@@ -152,11 +161,14 @@ void map_window::show_hover(std::optional<block_point> block) {
     if (first) text += QStringLiteral("  \u2014 has priority");
     if (canvas_->hidden(row)) text += QStringLiteral("  (hidden)");
     auto* item = new QListWidgetItem(text, hover_list_);
+    item->setToolTip(text);
     if (first) {
       QFont f = item->font();
       f.setBold(true);
       item->setFont(f);
     }
+    // No wider than the list, so that a long row is elided.
+    item->setSizeHint(QSize(1, hover_list_->sizeHintForRow(hover_list_->count() - 1)));
     first = false;
   }
 }

@@ -5,16 +5,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "controls/open_file_dialog.h"
+
 namespace navareo {
 namespace {
 
 class real_dialogs : public window_dialogs {
  public:
   std::optional<std::string> open_file(QWidget* parent, const QString& filter) override {
-    const QString name =
-        QFileDialog::getOpenFileName(parent, QString(), QString(), filter + "(" + filter + ")");
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
+    // The exact bytes of the name, also where they are not UTF-8.
+    return ask_open_file(parent, filter + "(" + filter + ")");
   }
   std::optional<QColor> choose_colour(QWidget* parent, const QColor& preset) override {
     const QColor c = QColorDialog::getColor(preset, parent);

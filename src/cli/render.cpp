@@ -31,6 +31,7 @@
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/nav_reader.h"
+#include "mapview/name_halo.h"
 #include "mapview/raw_image.h"
 #include "mapview/raw_qimage.h"
 
@@ -152,17 +153,15 @@ void write_names(QImage& image, const zone_list& zones, int scale) {
                        (r.x_end - r.x_first) * scale - 2 * pad, (r.y_end - r.y_first) * scale - 2 * pad);
     if (inside.height() < metrics.height() || inside.width() < metrics.averageCharWidth()) continue;
     const QString text = metrics.elidedText(QString::fromStdString(utf8_from_cp1250(area.name)),
-                                            Qt::ElideRight, inside.width() - 1);
+                                            Qt::ElideRight, inside.width() - 2);
     if (text.isEmpty()) continue;
-    const QRect used(inside.topLeft(), QSize(metrics.horizontalAdvance(text) + 1, metrics.height() + 1));
+    const QRect used(inside.topLeft(), QSize(metrics.horizontalAdvance(text) + 2, metrics.height() + 2));
     if (std::any_of(written.begin(), written.end(), [&](const QRect& w) { return w.intersects(used); }))
       continue;
     written.push_back(used);
     painter.setClipRect(inside);
-    painter.setPen(Qt::black);
-    painter.drawText(inside.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
-    painter.setPen(Qt::white);
-    painter.drawText(inside, Qt::AlignLeft | Qt::AlignTop, text);
+    // One pixel in, for the halo around the text.
+    draw_haloed_text(painter, inside.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, text, Qt::white);
   }
 }
 

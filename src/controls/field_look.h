@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
+#include <QPoint>
 #include <QProxyStyle>
 
 class QPainter;
@@ -22,8 +24,16 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 Qt::Alignment horizontal_alignment(TAlignment alignment);
 
 // One-pixel sunken edge on the outermost pixels of rect: shadow on the top
-// and left, highlight on the bottom and right.
+// and left, highlight on the bottom and right. On a scaled desktop the lines
+// are device_line_width device pixels wide on every side.
 void draw_static_edge(QPainter& painter, const QRect& rect);
+
+// The picture caret with its top-left corner at a logical point: at a scaled
+// desktop each of its pixels covers the device pixels of device_edge (sharp,
+// never blended), and a picture made for the device's ratio is used as it is.
+void draw_input_caret(QPainter& painter, QPoint at, const QImage& caret);
+// The logical size the caret covers.
+QSize input_caret_size(const QImage& caret);
 
 // Answers a text-cursor width of 0 while hide_caret is set; everything else
 // comes from the application's style.

@@ -11,8 +11,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "device_pixels.h"
 #include "field_look.h"
 #include "glyxbtn_accessible.h"
 #include "key_codes.h"
@@ -38,16 +41,36 @@ QImage glyph_on_face(const QImage& glyph, const QColor& face) {
   return out;
 }
 
-void set_pixel(QImage& img, int x, int y, QRgb c) {
-  if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.setPixel(x, y, c);
+// The face in device pixels: a logical pixel i of the edge, counted from the
+// nearer side, is the band of `line` device pixels at that distance from it,
+// so every edge line has the same width wherever it lies. At ratio 1 a band
+// is the one pixel.
+struct face_grid {
+  int W, H;    // logical size
+  int Wd, Hd;  // device size
+  int line;
+
+  int x_from(int x) const { return x < W - 1 - x ? x * line : Wd - (W - x) * line; }
+  int y_from(int y) const { return y < H - 1 - y ? y * line : Hd - (H - y) * line; }
+};
+
+void fill(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, img.width()), y1 = std::min(y1, img.height());
+  for (int y = y0; y < y1; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    std::fill(line + x0, line + std::max(x1, x0), c);
+  }
 }
 
-// Inclusive runs, clipped to the picture.
-void row(QImage& img, int y, int x0, int x1, const QColor& c) {
-  for (int x = x0; x <= x1; ++x) set_pixel(img, x, y, c.rgb());
+// Inclusive runs of logical edge pixels, clipped to the picture.
+void row(QImage& img, const face_grid& g, int y, int x0, int x1, const QColor& c) {
+  if (x1 < x0) return;
+  fill(img, g.x_from(x0), g.y_from(y), g.x_from(x1) + g.line, g.y_from(y) + g.line, c.rgb());
 }
-void column(QImage& img, int x, int y0, int y1, const QColor& c) {
-  for (int y = y0; y <= y1; ++y) set_pixel(img, x, y, c.rgb());
+void column(QImage& img, const face_grid& g, int x, int y0, int y1, const QColor& c) {
+  if (y1 < y0) return;
+  fill(img, g.x_from(x), g.y_from(y0), g.x_from(x) + g.line, g.y_from(y1) + g.line, c.rgb());
 }
 
 void invert(QImage& img, int x, int y) {
@@ -56,23 +79,43 @@ void invert(QImage& img, int x, int y) {
   }
 }
 
-// A dotted rectangle drawn by inverting every other outline pixel, starting
-// at its top-left corner; each outline pixel is visited once so that no
-// corner is inverted twice.
-void focus_rectangle(QImage& img, int x0, int y0, int x1, int y1) {
+// A dotted rectangle drawn by inverting every other outline dot, starting at
+// its top-left corner; each pixel is visited once so that no corner is
+// inverted twice. A dot is line x line device pixels; the outline's bands are
+// line pixels wide, from (x0, y0) to (x1, y1) inclusive.
+void focus_rectangle(QImage& img, int x0, int y0, int x1, int y1, int line) {
   if (x1 < x0 || y1 < y0) return;
   auto dot = [&](int x, int y) {
-    if (((x - x0) + (y - y0)) % 2 == 0) invert(img, x, y);
+    if (((x - x0) / line + (y - y0) / line) % 2 == 0) invert(img, x, y);
   };
-  for (int x = x0; x <= x1; ++x) {
-    dot(x, y0);
-    if (y1 != y0) dot(x, y1);
-  }
-  for (int y = y0 + 1; y < y1; ++y) {
-    dot(x0, y);
-    if (x1 != x0) dot(x1, y);
+  for (int y = y0; y <= y1; ++y) {
+    const bool across = y < y0 + line || y > y1 - line;
+    for (int x = x0; x <= x1; ++x)
+      if (across || x < x0 + line || x > x1 - line) dot(x, y);
   }
 }
+
+class qtimer_clock : public glyxbtn_clock {
+ public:
+  qtimer_clock() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (due_) std::exchange(due_, nullptr)();
+    });
+  }
+  void start(int milliseconds, std::function<void()> due) override {
+    due_ = std::move(due);
+    timer_.start(milliseconds);
+  }
+  void stop() override {
+    timer_.stop();
+    due_ = nullptr;
+  }
+
+ private:
+  QTimer timer_;
+  std::function<void()> due_;
+};
 
 }  // namespace
 
@@ -85,10 +128,6 @@ glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int 
 
 TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
   install_glyxbtn_accessibility();
-  const QPalette pal = QApplication::palette();
-  Color_ = pal.color(QPalette::Button);
-  color_light_ = pal.color(QPalette::Light);
-  color_shadow_ = pal.color(QPalette::Dark);
   // Arial 8 points at the 96 dpi the layout is drawn for.
   setFont(arial_font(11));
   // Reached with Tab; a press takes the focus only while Enabled, which the
@@ -98,9 +137,12 @@ TGlyxbtn::TGlyxbtn(QWidget* parent) : QWidget(parent) {
   resize(83, 23);
   // Only X11 reports a held key as release and press pairs.
   if (QGuiApplication::platformName() == QLatin1String("xcb")) space_release_hold_ms_ = 50;
-  space_release_timer_ = new QTimer(this);
-  space_release_timer_->setSingleShot(true);
-  connect(space_release_timer_, &QTimer::timeout, this, [this] { flush_space_release(); });
+  clock_ = std::make_unique<qtimer_clock>();
+}
+
+void TGlyxbtn::set_clock(std::unique_ptr<glyxbtn_clock> clock) {
+  if (clock_) clock_->stop();
+  clock_ = std::move(clock);
 }
 
 TGlyxbtn::~TGlyxbtn() = default;
@@ -135,26 +177,26 @@ void TGlyxbtn::set_Caption_down(const QString& value) {
   repaint();
 }
 
-void TGlyxbtn::set_Color(const QColor& value) {
+void TGlyxbtn::set_Color(const glyxbtn_colour& value) {
   Color_ = value;
   set_Glyph(Glyph_);
   repaint();
 }
 
-void TGlyxbtn::set_color_light(const QColor& value) {
+void TGlyxbtn::set_color_light(const glyxbtn_colour& value) {
   color_light_ = value;
   set_Glyph(Glyph_);
   repaint();
 }
 
-void TGlyxbtn::set_color_shadow(const QColor& value) {
+void TGlyxbtn::set_color_shadow(const glyxbtn_colour& value) {
   color_shadow_ = value;
   set_Glyph(Glyph_);
   repaint();
 }
 
 void TGlyxbtn::set_bordercolor(const QColor& value) {
-  bordercolor_ = value;
+  bordercolor_ = glyxbtn_colour{value};
   repaint();
 }
 
@@ -188,67 +230,106 @@ void TGlyxbtn::set_Glyph_down(const QImage& value) {
   update();
 }
 
-void TGlyxbtn::set_font_color(const QColor& value) {
+void TGlyxbtn::set_font_color(const glyxbtn_colour& value) {
   font_color_ = value;
   repaint();
 }
 
-QImage TGlyxbtn::render_face() const {
+QColor TGlyxbtn::resolve(const glyxbtn_colour& c) const {
+  return c.role == QPalette::NoRole ? c.fixed : palette().color(QPalette::Active, c.role);
+}
+
+QImage TGlyxbtn::render_face(QSize device_size, qreal ratio) const {
   const int W = width();
   const int H = height();
-  if (W <= 0 || H <= 0) return {};
+  if (W <= 0 || H <= 0 || device_size.isEmpty()) return {};
+  const face_grid grid{W, H, device_size.width(), device_size.height(), device_line_width(ratio)};
   const QString& S = down_ ? Caption_down_ : Caption_;
   const QImage& G = down_ ? Glyph_down_ : Glyph_;
   const int d = down_ ? 1 : 0;
+  const QColor face = Color();
 
-  QImage img(W, H, QImage::Format_RGB32);
-  img.fill(Color_);
+  QImage img(grid.Wd, grid.Hd, QImage::Format_RGB32);
+  img.fill(face);
   {
     QPainter p(&img);
+    // Text is laid out in logical pixels and drawn at the device's resolution.
+    p.scale(ratio, ratio);
     p.setFont(font());
     const QFontMetrics fm = p.fontMetrics();
     const int tw = fm.horizontalAdvance(S);
     const int th = fm.height();
-    const glyxbtn_layout at = layout_glyxbtn(W, H, !G.isNull(), G.width(), G.height(), tw, th, d);
-    if (!G.isNull()) p.drawImage(at.glyph, glyph_on_face(G, Color_));
+    // A glyph may come with pixels of its own for a scaled desktop (a
+    // device pixel ratio of its own); it is laid out at its logical size.
+    const qreal glyph_ratio = G.isNull() ? 1 : G.devicePixelRatio();
+    const int gw = qRound(G.width() / glyph_ratio), gh = qRound(G.height() / glyph_ratio);
+    const glyxbtn_layout at = layout_glyxbtn(W, H, !G.isNull(), gw, gh, tw, th, d);
+    if (!G.isNull()) {
+      QImage glyph = glyph_on_face(G, face);
+      glyph.setDevicePixelRatio(1);
+      // Pixels of the device's own ratio are used as they are; a plain glyph
+      // has each pixel made a block (sharp, never blended).
+      if (glyph_ratio == 1)
+        glyph = scale_to_device(glyph, ratio);
+      else if (!qFuzzyCompare(glyph_ratio, ratio))
+        glyph = glyph.scaled(device_edge(gw, ratio), device_edge(gh, ratio), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+      p.save();
+      p.resetTransform();
+      p.drawImage(QPoint(device_edge(at.glyph.x(), ratio), device_edge(at.glyph.y(), ratio)), glyph);
+      p.restore();
+    }
     // The caption's cell is drawn on the face colour, also where it
     // overlaps the glyph.
-    p.fillRect(QRect(at.caption, QSize(tw, th)), Color_);
-    p.setPen(Enabled_ ? font_color_ : caption_gray);
+    p.fillRect(QRect(at.caption, QSize(tw, th)), face);
+    p.setPen(Enabled_ ? font_color() : caption_gray);
     p.drawText(at.caption + QPoint(0, fm.ascent()), S);
   }
 
-  const QColor& L = down_ ? color_shadow_ : color_light_;
-  const QColor& R = down_ ? color_light_ : color_shadow_;
+  const QColor L = down_ ? color_shadow() : color_light();
+  const QColor R = down_ ? color_light() : color_shadow();
   int inset = 2;
   if (!flat_) {
-    row(img, 0, 0, W - 1, bordercolor_);
-    row(img, H - 1, 0, W - 1, bordercolor_);
-    column(img, 0, 0, H - 1, bordercolor_);
-    column(img, W - 1, 0, H - 1, bordercolor_);
-    row(img, 1, 1, W - 3, L);
-    column(img, 1, 1, H - 3, L);
-    column(img, W - 2, 2, H - 2, R);
-    row(img, H - 2, 2, W - 2, R);
+    const QColor ring = bordercolor();
+    row(img, grid, 0, 0, W - 1, ring);
+    row(img, grid, H - 1, 0, W - 1, ring);
+    column(img, grid, 0, 0, H - 1, ring);
+    column(img, grid, W - 1, 0, H - 1, ring);
+    row(img, grid, 1, 1, W - 3, L);
+    column(img, grid, 1, 1, H - 3, L);
+    column(img, grid, W - 2, 2, H - 2, R);
+    row(img, grid, H - 2, 2, W - 2, R);
     inset = 3;
   } else {
-    row(img, 0, 0, W - 1, L);
-    column(img, 0, 0, H - 1, L);
-    column(img, W - 1, 1, H - 1, R);
-    row(img, H - 1, 1, W - 1, R);
+    row(img, grid, 0, 0, W - 1, L);
+    column(img, grid, 0, 0, H - 1, L);
+    column(img, grid, W - 1, 1, H - 1, R);
+    row(img, grid, H - 1, 1, W - 1, R);
   }
-  if (DrawFocusrect_ && focused_) focus_rectangle(img, inset, inset, W - 1 - inset, H - 1 - inset);
+  if (DrawFocusrect_ && focused_)
+    focus_rectangle(img, grid.x_from(inset), grid.y_from(inset), grid.x_from(W - 1 - inset) + grid.line - 1,
+                    grid.y_from(H - 1 - inset) + grid.line - 1, grid.line);
   if (roundededges_) {
-    for (const QPoint corner : {QPoint(0, 0), QPoint(0, H - 1), QPoint(W - 1, 0), QPoint(W - 1, H - 1)}) {
-      set_pixel(img, corner.x(), corner.y(), Color_.rgb());
-    }
+    for (const QPoint corner : {QPoint(0, 0), QPoint(0, H - 1), QPoint(W - 1, 0), QPoint(W - 1, H - 1)})
+      row(img, grid, corner.y(), corner.x(), corner.x(), face);
   }
   return img;
 }
 
 void TGlyxbtn::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
-  p.drawImage(0, 0, render_face());
+  const device_frame frame = device_frame_of(p, size());
+  // Device pixels that the rounding leaves half inside get the face too.
+  if (frame.ratio != 1) p.fillRect(rect(), Color());
+  paint_in_device_pixels(p, frame);
+  p.drawImage(0, 0, render_face(frame.size, frame.ratio));
+}
+
+void TGlyxbtn::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The desktop's colours changed (a new theme): the glyphs' transparent
+  // pixels take the new face, and the button shows it.
+  if (event->type() == QEvent::PaletteChange) update();
 }
 
 bool TGlyxbtn::pointer_inside() const {
@@ -334,7 +415,7 @@ void TGlyxbtn::handle_key_up(QKeyEvent& event) {
 
 void TGlyxbtn::flush_space_release() {
   if (!pending_space_release_) return;
-  space_release_timer_->stop();
+  clock_->stop();
   const std::unique_ptr<QKeyEvent> release = std::move(pending_space_release_);
   run_reporting_failures([&] { handle_key_up(*release); });
 }
@@ -357,7 +438,7 @@ void TGlyxbtn::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && event->timestamp() == pending_space_release_->timestamp()) {
       // The held Space repeats: its release was none, and this press is a
       // repeat that space_held_ already keeps from pressing again.
-      space_release_timer_->stop();
+      clock_->stop();
       pending_space_release_.reset();
     } else {
       const QPointer<TGlyxbtn> alive(this);
@@ -382,7 +463,7 @@ void TGlyxbtn::keyReleaseEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Space && space_held_ && space_release_hold_ms_ > 0) {
     pending_space_release_.reset(static_cast<QKeyEvent*>(event->clone()));
-    space_release_timer_->start(space_release_hold_ms_);
+    clock_->start(space_release_hold_ms_, [this] { flush_space_release(); });
     return;
   }
   run_reporting_failures([&] { handle_key_up(*event); });

@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -27,7 +28,6 @@
 
 class QKeyEvent;
 class QMenu;
-class QTimer;
 
 namespace navareo {
 
@@ -40,6 +40,24 @@ struct glyxbtn_layout {
   QPoint caption;
 };
 glyxbtn_layout layout_glyxbtn(int W, int H, bool has_glyph, int gw, int gh, int tw, int th, int shift);
+
+// A colour property: a colour of its own, or one of the desktop's colours (a
+// role of the button's palette, such as the button face), which follows the
+// palette when the desktop's theme changes.
+struct glyxbtn_colour {
+  QColor fixed;
+  QPalette::ColorRole role = QPalette::NoRole;
+};
+
+// The wait of a Space release for its repeat press. The button's own runs on
+// a QTimer; tests put in one whose time they move themselves.
+class glyxbtn_clock {
+ public:
+  virtual ~glyxbtn_clock() = default;
+  // Calls due once, milliseconds from now, unless stopped or started again first.
+  virtual void start(int milliseconds, std::function<void()> due) = 0;
+  virtual void stop() = 0;
+};
 
 class TGlyxbtn : public QWidget, public failure_route {
   Q_OBJECT
@@ -75,10 +93,10 @@ class TGlyxbtn : public QWidget, public failure_route {
   bool checkbox() const { return checkbox_; }
   const QString& Caption() const { return Caption_; }
   const QString& Caption_down() const { return Caption_down_; }
-  QColor Color() const { return Color_; }
-  QColor color_light() const { return color_light_; }
-  QColor color_shadow() const { return color_shadow_; }
-  QColor bordercolor() const { return bordercolor_; }
+  QColor Color() const { return resolve(Color_); }
+  QColor color_light() const { return resolve(color_light_); }
+  QColor color_shadow() const { return resolve(color_shadow_); }
+  QColor bordercolor() const { return resolve(bordercolor_); }
   QMenu* popup_() const;
   bool Enabled() const { return Enabled_; }
   bool roundededges() const { return roundededges_; }
@@ -87,7 +105,7 @@ class TGlyxbtn : public QWidget, public failure_route {
   const QImage& Glyph_down() const { return Glyph_down_; }
   // The font's colour (the caption's colour while enabled); the font itself
   // is QWidget::font().
-  QColor font_color() const { return font_color_; }
+  QColor font_color() const { return resolve(font_color_); }
 
   void set_DrawFocusrect(bool value);
   void set_down(bool value);
@@ -95,9 +113,16 @@ class TGlyxbtn : public QWidget, public failure_route {
   // Caption_down follows when it equalled the old Caption.
   void set_Caption(const QString& value);
   void set_Caption_down(const QString& value);
-  void set_Color(const QColor& value);
-  void set_color_light(const QColor& value);
-  void set_color_shadow(const QColor& value);
+  // A QColor is the button's own; a palette role is the desktop's colour.
+  void set_Color(const QColor& value) { set_Color(glyxbtn_colour{value}); }
+  void set_Color(QPalette::ColorRole role) { set_Color(glyxbtn_colour{{}, role}); }
+  void set_Color(const glyxbtn_colour& value);
+  void set_color_light(const QColor& value) { set_color_light(glyxbtn_colour{value}); }
+  void set_color_light(QPalette::ColorRole role) { set_color_light(glyxbtn_colour{{}, role}); }
+  void set_color_light(const glyxbtn_colour& value);
+  void set_color_shadow(const QColor& value) { set_color_shadow(glyxbtn_colour{value}); }
+  void set_color_shadow(QPalette::ColorRole role) { set_color_shadow(glyxbtn_colour{{}, role}); }
+  void set_color_shadow(const glyxbtn_colour& value);
   void set_bordercolor(const QColor& value);
   // Not owned; opened below the button after a click.
   void set_popup_(QMenu* menu);
@@ -107,13 +132,19 @@ class TGlyxbtn : public QWidget, public failure_route {
   // Copies the picture; fills Glyph_down too while that is empty.
   void set_Glyph(const QImage& value);
   void set_Glyph_down(const QImage& value);
-  void set_font_color(const QColor& value);
+  void set_font_color(const QColor& value) { set_font_color(glyxbtn_colour{value}); }
+  void set_font_color(QPalette::ColorRole role) { set_font_color(glyxbtn_colour{{}, role}); }
+  void set_font_color(const glyxbtn_colour& value);
 
   // Clicks the button from code: OnClick when enabled, then the popup.
   void Click();
 
   // The button's picture as paintEvent puts it on screen, W x H pixels.
-  QImage render_face() const;
+  QImage render_face() const { return render_face(size(), 1); }
+  // The same at a device pixel ratio, device_size pixels: text and glyph at
+  // that resolution, and every edge line the same number of device pixels
+  // wide (device_line_width), counted from the nearest side.
+  QImage render_face(QSize device_size, qreal ratio) const;
 
   QSize sizeHint() const override { return {83, 23}; }
 
@@ -124,6 +155,8 @@ class TGlyxbtn : public QWidget, public failure_route {
   // platforms that mark repeats themselves.
   int space_release_hold() const { return space_release_hold_ms_; }
   void set_space_release_hold(int milliseconds) { space_release_hold_ms_ = milliseconds; }
+  // Replaces the clock of that wait.
+  void set_clock(std::unique_ptr<glyxbtn_clock> clock);
 
   notify_event OnClick;
   mouse_event OnMouseDown;
@@ -142,8 +175,10 @@ class TGlyxbtn : public QWidget, public failure_route {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  QColor resolve(const glyxbtn_colour& c) const;
   bool pointer_inside() const;
   void open_popup();
   void handle_press(QMouseEvent& event);
@@ -158,10 +193,10 @@ class TGlyxbtn : public QWidget, public failure_route {
   bool checkbox_ = false;
   QString Caption_;
   QString Caption_down_;
-  QColor Color_;
-  QColor color_light_;
-  QColor color_shadow_;
-  QColor bordercolor_{0, 0, 0};
+  glyxbtn_colour Color_{{}, QPalette::Button};
+  glyxbtn_colour color_light_{{}, QPalette::Light};
+  glyxbtn_colour color_shadow_{{}, QPalette::Dark};
+  glyxbtn_colour bordercolor_{QColor(0, 0, 0)};
   // Guarded: the menu belongs to someone else and may go away first.
   QPointer<QMenu> popup_menu_;
   bool Enabled_ = true;
@@ -169,14 +204,14 @@ class TGlyxbtn : public QWidget, public failure_route {
   bool flat_ = false;
   QImage Glyph_;
   QImage Glyph_down_;
-  QColor font_color_{0, 0, 0};
+  glyxbtn_colour font_color_{{}, QPalette::ButtonText};
 
   bool focused_ = false;
   bool space_held_ = false;
 
   int space_release_hold_ms_ = 0;
   std::unique_ptr<QKeyEvent> pending_space_release_;
-  QTimer* space_release_timer_ = nullptr;
+  std::unique_ptr<glyxbtn_clock> clock_;
 };
 
 }  // namespace navareo

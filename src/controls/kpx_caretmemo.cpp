@@ -32,7 +32,7 @@ TKPX_caretmemo::TKPX_caretmemo(QWidget* parent) : QTextEdit(parent) {
   });
 }
 
-QRect TKPX_caretmemo::caret_place() const { return {cursorRect().topLeft(), input_caret_.size()}; }
+QRect TKPX_caretmemo::caret_place() const { return {cursorRect().topLeft(), input_caret_size(input_caret_)}; }
 
 void TKPX_caretmemo::apply_style() {
   if (flat_) {
@@ -120,7 +120,7 @@ void TKPX_caretmemo::paintEvent(QPaintEvent* event) {
   if (caret_shown_ && hasFocus()) {
     QPainter p(viewport());
     drawn_caret_ = caret_place();
-    p.drawImage(drawn_caret_.topLeft(), input_caret_);
+    draw_input_caret(p, drawn_caret_.topLeft(), input_caret_);
   }
 }
 

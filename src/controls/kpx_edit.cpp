@@ -84,7 +84,7 @@ void TKPX_edit::paintEvent(QPaintEvent* event) {
   if (flat_) draw_static_edge(p, rect());
   if (caret) {
     const QRect r = cursorRect();
-    p.drawImage(r.x() + r.width() / 2, r.y(), input_caret_);
+    draw_input_caret(p, QPoint(r.x() + r.width() / 2, r.y()), input_caret_);
   }
 }
 

@@ -71,19 +71,26 @@ area_rect row_rect(const area_row& row) {
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
                    overlay_canvas& canvas) {
   if (loading) return;
-  outline_union outlines;
-  try {
+  if (!canvas.takes_outline_union()) {
     for (const area_row& row : table.rows()) {
       const area_rect r = row_rect(row);
-      outlines.add(r.x1, r.y1, r.x2, r.y2);
+      canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, area_colour);
     }
-  } catch (const std::exception&) {
-    // The outlines before the row that failed are drawn, as they would be
-    // one by one.
+  } else {
+    outline_union outlines;
+    try {
+      for (const area_row& row : table.rows()) {
+        const area_rect r = row_rect(row);
+        outlines.add(r.x1, r.y1, r.x2, r.y2);
+      }
+    } catch (const std::exception&) {
+      // The outlines before the row that failed are drawn, as they would be
+      // one by one.
+      canvas.draw_outlines(outlines, area_colour);
+      throw;
+    }
     canvas.draw_outlines(outlines, area_colour);
-    throw;
   }
-  canvas.draw_outlines(outlines, area_colour);
   if (const area_row* selected = table.row(table.selected())) {
     try {
       const area_rect r = row_rect(*selected);

@@ -102,6 +102,10 @@ class overlay_canvas {
   // Draws the pixels of all those outlines in colour; by default each run
   // as the outline of a rectangle one pixel high, which is exactly the run.
   virtual void draw_outlines(const outline_union& outlines, rgb_colour colour);
+  // False for a canvas whose outlines are more than their pixels on the grid
+  // (a scaled screen puts each side on the inner side of its block edge): the
+  // pass then hands it every outline by itself.
+  virtual bool takes_outline_union() const { return true; }
 };
 
 // The rectangle of a table row: left, top, width and height read from its

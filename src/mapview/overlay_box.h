@@ -57,6 +57,9 @@ class overlay_box : public QWidget, public failure_route {
 
  private:
   void report_failure();
+  // The block under a pointer position; on a scaled desktop the one whose
+  // device pixels, as painted, hold it.
+  QPoint block_of(QPointF position) const;
 
   const area_table& table_;
   const editor_state& state_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "base/file_io.h"
+#include "controls/device_pixels.h"
 #include "mapview/raw_qimage.h"
 
 namespace navareo {
@@ -32,6 +33,8 @@ void Traw_Image::load_picture_file(const std::string& path) { set_picture(load_p
 
 void Traw_Image::set_picture(const QImage& picture) {
   picture_ = picture;
+  device_picture_ = QImage();
+  device_picture_ratio_ = 0;
   if (auto_size_) resize(picture_.size());
   update();
 }
@@ -41,7 +44,20 @@ QSize Traw_Image::sizeHint() const { return picture_.isNull() ? QWidget::sizeHin
 void Traw_Image::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, picture_);
+  // On a scaled desktop each picture pixel (a map block) covers whole device
+  // pixels, as the overlay's outlines do, so that they meet exactly.
+  const device_frame frame = device_frame_of(painter, picture_.size());
+  paint_in_device_pixels(painter, frame);
+  painter.drawImage(0, 0, device_picture(frame.ratio));
+}
+
+const QImage& Traw_Image::device_picture(qreal ratio) {
+  if (ratio == 1) return picture_;
+  if (device_picture_ratio_ != ratio) {
+    device_picture_ = scale_to_device(picture_, ratio);
+    device_picture_ratio_ = ratio;
+  }
+  return device_picture_;
 }
 
 }  // namespace navareo

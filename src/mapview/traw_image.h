@@ -58,10 +58,16 @@ class Traw_Image : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The picture at the device's pixel ratio, made when the ratio or the
+  // picture changes.
+  const QImage& device_picture(qreal ratio);
+
   raw_settings settings_;
   bool auto_size_ = false;
   std::string scratch_path_;
   QImage picture_;
+  QImage device_picture_;
+  qreal device_picture_ratio_ = 0;
 };
 
 }  // namespace navareo

@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include "app/editor_fixture.h"
+#include "controls/device_pixels.h"
 #include "controls/glyxbtn.h"
 #include "controls/kpx_edit.h"
+#include "mapview/traw_image.h"
 
 namespace navareo {
 namespace {
@@ -142,6 +144,61 @@ TEST(editor_layout, keyboard_order) {
     at = next(at);
     EXPECT_EQ(at, expected[i]) << "step " << i << ": " << at->objectName().toStdString();
     at = expected[i];
+  }
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// The whole window as a desktop scaled to 150 % and 200 % shows it: every
+// glyph button's black ring is the same number of device pixels wide on all
+// four sides wherever the button stands, and the map column shows its
+// picture block for block. At 100 % the rendering is the window's own.
+TEST(editor_layout, scaled_window_keeps_one_line_width_everywhere) {
+  editor_fixture f;
+  QWidget& w = *f.window;
+  const QImage plain = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage one(w.size(), QImage::Format_RGB32);
+  w.render(&one);
+  EXPECT_EQ(one, plain);
+
+  const QRgb black = qRgb(0, 0, 0);
+  const auto run = [](const QImage& img, QPoint p, QPoint step, QRgb c) {
+    int n = 0;
+    for (; img.valid(p) && img.pixel(p) == c; p += step) ++n;
+    return n;
+  };
+  for (const qreal ratio : {1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    QImage img((QSizeF(w.size()) * ratio).toSize(), QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
+    w.render(&img);
+    img.setDevicePixelRatio(1);
+    const int t = device_line_width(ratio);
+    for (TGlyxbtn* b : w.findChildren<TGlyxbtn*>()) {
+      if (!b->isVisible() || b->flat()) continue;
+      SCOPED_TRACE(b->objectName().toStdString());
+      const QPoint at = b->mapTo(&w, QPoint(0, 0));
+      const QPoint o(qRound(at.x() * ratio), qRound(at.y() * ratio));
+      const QPoint e(qRound((at.x() + b->width()) * ratio) - 1, qRound((at.y() + b->height()) * ratio) - 1);
+      const int my = (o.y() + e.y()) / 2, mx = (o.x() + e.x()) / 2;
+      EXPECT_EQ(run(img, {o.x(), my}, {1, 0}, black), t);
+      EXPECT_EQ(run(img, {e.x(), my}, {-1, 0}, black), t);
+      EXPECT_EQ(run(img, {mx, o.y()}, {0, 1}, black), t);
+      EXPECT_EQ(run(img, {mx, e.y()}, {0, -1}, black), t);
+    }
+    // The built-in picture, block for block, where no outline lies (no map is open).
+    const QImage& picture = f.window->Image1->picture();
+    const QPoint map = f.window->Image1->mapTo(&w, QPoint(0, 0));
+    const QPoint o(qRound(map.x() * ratio), qRound(map.y() * ratio));
+    for (int c = 0; c < device_edge(256, ratio); c += 5)
+      for (int r = 0; r < device_edge(256, ratio); r += 5)
+        ASSERT_EQ(img.pixel(o + QPoint(c, r)), picture.pixel(static_cast<int>(logical_of_device(c, ratio)),
+                                                             static_cast<int>(logical_of_device(r, ratio))))
+            << c << "," << r;
   }
 }
 

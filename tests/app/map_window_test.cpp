@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTest>
 
 #include "app/editor_fixture.h"
@@ -279,6 +280,35 @@ TEST(map_window, zoom_keys_and_coverage_toggle) {
   const QPoint empty = f.at(120, 120);
   const QColor c = shot.pixelColor(empty);
   EXPECT_GT(c.red(), c.green()) << "a block in no area is tinted";
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// The list of areas under the pointer can be widened; a row too long for it
+// is elided, and its tooltip has it whole.
+TEST(map_window, side_list_widens_and_elides_with_a_tooltip) {
+  map_fixture f;
+  f.map->show();
+  auto* splitter = f.map->findChild<QSplitter*>(QStringLiteral("map_splitter"));
+  ASSERT_NE(splitter, nullptr);
+  f.map->show_hover(block_point{15, 15});
+  QListWidget* list = f.map->hover_list();
+  ASSERT_EQ(list->count(), 2);
+  QListWidgetItem* first = list->item(0);
+  EXPECT_EQ(first->toolTip(), first->text());
+  EXPECT_TRUE(first->text().endsWith(QStringLiteral("\u2014 has priority")));
+  QApplication::processEvents();
+  EXPECT_LE(list->visualItemRect(first).width(), list->viewport()->width());
+
+  const int narrow = splitter->sizes()[1];
+  splitter->setSizes({splitter->sizes()[0] - 200, narrow + 200});
+  EXPECT_EQ(splitter->sizes()[1], narrow + 200);
+  EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
 }
 
 }  // namespace

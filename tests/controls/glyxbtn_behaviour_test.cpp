@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "base/failure_reporter.h"
 #include "glyxbtn.h"
@@ -81,6 +83,25 @@ class glyxbtn_behaviour : public ::testing::Test {
   QPoint popup_at;
   std::vector<mouse_call> downs, ups;
   std::vector<std::string> failures;
+};
+
+// The button's clock for the wait of a Space release, moved by the test.
+struct manual_clock : glyxbtn_clock {
+  std::function<void()> due;
+  int waiting_ms = 0;
+  void start(int milliseconds, std::function<void()> f) override {
+    due = std::move(f);
+    waiting_ms = milliseconds;
+  }
+  void stop() override {
+    due = nullptr;
+    waiting_ms = 0;
+  }
+  // The wait runs out.
+  void pass() {
+    waiting_ms = 0;
+    if (auto f = std::exchange(due, nullptr)) f();
+  }
 };
 
 const QPoint inside(10, 10);
@@ -210,6 +231,9 @@ TEST_F(glyxbtn_behaviour, space_repeats_told_by_time_stamps_click_once) {
       {"tapped once", {{P, 100}, {R, 200}}, 1},
   };
   button->set_space_release_hold(40);
+  auto owned = std::make_unique<manual_clock>();
+  manual_clock& clock = *owned;
+  button->set_clock(std::move(owned));
   button->set_popup_(nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,7 +246,8 @@ TEST_F(glyxbtn_behaviour, space_repeats_told_by_time_stamps_click_once) {
       QApplication::sendEvent(button, &k);
     }
     EXPECT_TRUE(button->down());  // the last release waits for a partner
-    QTest::qWait(150);
+    EXPECT_EQ(clock.waiting_ms, 40);
+    clock.pass();
     EXPECT_EQ(clicks, c.clicks);
     EXPECT_EQ(key_downs, c.clicks);
     EXPECT_FALSE(button->down());

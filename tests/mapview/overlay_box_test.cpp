@@ -7,11 +7,13 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/failure_reporter.h"
+#include "controls/device_pixels.h"
 #include "mapview/traw_image.h"
 
 namespace {
@@ -164,6 +166,103 @@ TEST(overlay_box, hands_pointer_events_to_the_hooks_as_delivered) {
   EXPECT_EQ(seen, (std::vector<std::string>{"move 0 3,4", "down 2 33554432 10,20", "move 0 -5,300",
                                             "up 2 300,-5"}));
   EXPECT_EQ(failures, std::vector<std::string>{"add failed"});
+}
+
+}  // namespace
+
+namespace {
+
+// The map column of a window scaled to 150 % and 200 %: the picture's blocks
+// and the outlines' lines fall on the same device pixels, and every line is
+// device_line_width pixels wide wherever it lies. The map lies at 53,5 of its
+// panel, so at 150 % it starts between two device pixels.
+TEST(overlay_box, picture_and_outlines_meet_at_device_pixels_when_scaled) {
+  area_table table;
+  editor_state state;
+  QWidget panel;
+  panel.resize(313, 265);
+  auto* image = new Traw_Image(&panel);
+  auto* box = new overlay_box(table, state, &panel);
+  image->move(53, 5);
+  box->move(53, 5);
+  QImage picture(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) picture.setPixel(x, y, qRgb(x, y, 200));
+  image->set_auto_size(true);
+  image->set_picture(picture);
+  table.append_rows({row("a", {"10", "20", "30", "5", "0"})});
+  for (const qreal ratio : {1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    QImage shown((QSizeF(panel.size()) * ratio).toSize(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(ratio);
+    panel.render(&shown);
+    shown.setDevicePixelRatio(1);
+    const QPoint o(qRound(53 * ratio), qRound(5 * ratio));
+    const int t = device_line_width(ratio);
+    const auto at = [&](int bx, int by) { return shown.pixel(o.x() + bx, o.y() + by); };
+    // Blocks away from the outline show the picture block that covers them.
+    for (int c = 0; c < device_edge(256, ratio); c += 7)
+      for (int r : {0, device_edge(100, ratio) + 1, device_edge(256, ratio) - 1})
+        ASSERT_EQ(at(c, r), qRgb(static_cast<int>(logical_of_device(c, ratio)),
+                                 static_cast<int>(logical_of_device(r, ratio)), 200))
+            << c << "," << r;
+    // Left side on block 10, right side on block 39, top on row 20, bottom on row 24.
+    const int mid_y = device_edge(22, ratio), mid_x = device_edge(25, ratio);
+    for (int i = 0; i < t; ++i) {
+      EXPECT_EQ(at(device_edge(10, ratio) + i, mid_y), lime);
+      EXPECT_EQ(at(device_edge(40, ratio) - 1 - i, mid_y), lime);
+      EXPECT_EQ(at(mid_x, device_edge(20, ratio) + i), lime);
+      EXPECT_EQ(at(mid_x, device_edge(25, ratio) - 1 - i), lime);
+    }
+    EXPECT_NE(at(device_edge(10, ratio) + t, mid_y), lime);
+    EXPECT_NE(at(device_edge(40, ratio) - 1 - t, mid_y), lime);
+    EXPECT_NE(at(device_edge(10, ratio) - 1, mid_y), lime);
+    EXPECT_NE(at(mid_x, device_edge(20, ratio) + t), lime);
+    EXPECT_NE(at(mid_x, device_edge(25, ratio)), lime);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A press reports the block that the window paints under the pointer, also
+// on a scaled desktop where the box starts between two device pixels (ctest
+// runs this test once more at QT_SCALE_FACTOR=1.5).
+TEST(overlay_box_pointer, reports_the_block_painted_under_the_pointer) {
+  area_table table;
+  editor_state state;
+  QWidget panel;
+  panel.resize(313, 265);
+  auto* image = new Traw_Image(&panel);
+  auto* box = new overlay_box(table, state, &panel);
+  image->move(53, 5);
+  box->move(53, 5);
+  QImage picture(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) picture.setPixel(x, y, qRgb(x, y, 200));
+  image->set_auto_size(true);
+  image->set_picture(picture);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const QImage shown = panel.grab().toImage();
+  const qreal ratio = shown.devicePixelRatio();
+  QPoint reported;
+  box->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { reported = QPoint(x, y); };
+  for (double x = 0.2; x < 255; x += 3.3) {
+    const QPointF local(x, 255 - x);
+    const QPoint device(static_cast<int>(std::floor((53 + local.x()) * ratio)),
+                        static_cast<int>(std::floor((5 + local.y()) * ratio)));
+    const QRgb under = shown.pixel(device);
+    QMouseEvent press(QEvent::MouseButtonPress, local, box->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(box, &press);
+    if (qBlue(under) == 200) {
+      ASSERT_EQ(reported, QPoint(qRed(under), qGreen(under))) << x << " at ratio " << ratio;
+    } else {  // the half pixel at the box's edge that the map does not paint
+      ASSERT_TRUE(reported.x() < 0 || reported.y() > 255) << x << " at ratio " << ratio;
+    }
+  }
 }
 
 }  // namespace
