@@ -25,7 +25,7 @@
 #include "base/failure_reporter.h"
 #include "base/ui_services.h"
 #include "document/map_document.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapview/drag.h"
 
 class QFrame;

@@ -10,7 +10,7 @@
 #include "areas/entry_fields.h"
 #include "base/failure_reporter.h"
 #include "base/ui_services.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 
 namespace navareo {
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 

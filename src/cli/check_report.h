@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "areas/zone_analysis.h"
-#include "mapfile/nav_reader.h"
+#include "format/nav_reader.h"
 
 namespace navareo {
 

@@ -8,7 +8,7 @@
 #include "areas/entry_fields.h"
 #include "base/cp1250.h"
 #include "base/parse_int.h"
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 namespace {

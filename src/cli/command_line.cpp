@@ -5,7 +5,7 @@
 #include <exception>
 #include <iostream>
 
-#include "mapfile/nav_reader.h"
+#include "format/nav_reader.h"
 
 namespace navareo {
 

@@ -23,9 +23,9 @@
 #include "cli/command_line.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
+#include "format/nav_reader.h"
 #include "mapfile/load_cmp.h"
-#include "mapfile/nav_reader.h"
 
 #ifndef NAVAREO_VERSION
 #define NAVAREO_VERSION "0"

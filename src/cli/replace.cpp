@@ -21,7 +21,7 @@
 #include "base/ui_services.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 

@@ -1,4 +1,4 @@
-#include "device_pixels.h"
+#include "controls/device_pixels.h"
 
 #include <QPainter>
 #include <QTransform>

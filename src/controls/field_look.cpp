@@ -1,11 +1,11 @@
-#include "field_look.h"
+#include "controls/field_look.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QRect>
 
-#include "device_pixels.h"
+#include "controls/device_pixels.h"
 
 namespace navareo {
 

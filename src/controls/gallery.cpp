@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "glyxbtn.h"
-#include "kpx_caretmemo.h"
-#include "kpx_edit.h"
+#include "controls/glyxbtn.h"
+#include "controls/kpx_caretmemo.h"
+#include "controls/kpx_edit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "glyxbtn.h"
+#include "controls/glyxbtn.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,10 +15,10 @@
 #include <exception>
 #include <utility>
 
-#include "device_pixels.h"
-#include "field_look.h"
-#include "glyxbtn_accessible.h"
-#include "key_codes.h"
+#include "controls/device_pixels.h"
+#include "controls/field_look.h"
+#include "controls/glyxbtn_accessible.h"
+#include "controls/key_codes.h"
 
 namespace navareo {
 

@@ -1,10 +1,10 @@
-#include "glyxbtn_accessible.h"
+#include "controls/glyxbtn_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QStringList>
 
-#include "glyxbtn.h"
+#include "controls/glyxbtn.h"
 
 namespace navareo {
 

@@ -1,4 +1,4 @@
-#include "kpx_caretmemo.h"
+#include "controls/kpx_caretmemo.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <exception>
 
-#include "key_codes.h"
+#include "controls/key_codes.h"
 
 namespace navareo {
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "base/failure_reporter.h"
-#include "field_look.h"
+#include "controls/field_look.h"
 
 namespace navareo {
 

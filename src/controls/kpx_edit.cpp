@@ -1,11 +1,11 @@
-#include "kpx_edit.h"
+#include "controls/kpx_edit.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <exception>
 
-#include "key_codes.h"
+#include "controls/key_codes.h"
 
 namespace navareo {
 

@@ -1,4 +1,4 @@
-#include "open_file_dialog.h"
+#include "controls/open_file_dialog.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

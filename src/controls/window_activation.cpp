@@ -1,4 +1,4 @@
-#include "window_activation.h"
+#include "controls/window_activation.h"
 
 #include <QEvent>
 #include <QObject>

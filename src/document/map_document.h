@@ -32,7 +32,7 @@
 #include "base/file_io.h"
 #include "base/ui_services.h"
 #include "document/map_analysis.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapview/zoom_view.h"
 
 namespace navareo {

@@ -10,8 +10,8 @@
 
 #include "areas/area_table.h"
 #include "base/ui_services.h"
-#include "mapfile/editor_state.h"
-#include "mapfile/nav_reader.h"
+#include "format/editor_state.h"
+#include "format/nav_reader.h"
 
 namespace navareo {
 

@@ -18,8 +18,8 @@
 #include "base/failure_reporter.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
-#include "mapfile/cmp_format.h"
-#include "mapfile/editor_state.h"
+#include "format/cmp_format.h"
+#include "format/editor_state.h"
 
 namespace navareo {
 

@@ -14,7 +14,7 @@
 
 #include "areas/area_table.h"
 #include "base/failure_reporter.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapview/overlay.h"
 
 namespace navareo {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 

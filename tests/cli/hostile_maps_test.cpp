@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "format/cmp_format.h"
 #include "map_builder.h"
-#include "mapfile/cmp_format.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
 

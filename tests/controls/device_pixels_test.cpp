@@ -2,7 +2,7 @@
 // block spans of device_edge and their inverse, pictures scaled along them,
 // and the glyph button and the flat field's edge in device pixels, rendered
 // into pictures of that ratio as Qt renders a scaled window.
-#include "device_pixels.h"
+#include "controls/device_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "field_look.h"
-#include "glyxbtn.h"
-#include "kpx_edit.h"
+#include "controls/field_look.h"
+#include "controls/glyxbtn.h"
+#include "controls/kpx_edit.h"
 
 namespace navareo {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "base/failure_reporter.h"
-#include "glyxbtn.h"
+#include "controls/glyxbtn.h"
 
 namespace navareo {
 namespace {

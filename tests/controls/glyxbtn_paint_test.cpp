@@ -8,7 +8,7 @@
 #include <QTest>
 #include <set>
 
-#include "glyxbtn.h"
+#include "controls/glyxbtn.h"
 
 namespace navareo {
 namespace {

@@ -1,5 +1,5 @@
 // The report memo: literal lines, empty lines, alignment, flat frame.
-#include "kpx_caretmemo.h"
+#include "controls/kpx_caretmemo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The numeric edit: the typed-character filter and its hooks, alignment,
 // the flat edge and the picture caret.
-#include "kpx_edit.h"
+#include "controls/kpx_edit.h"
 
 #include <gtest/gtest.h>
 

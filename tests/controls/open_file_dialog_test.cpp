@@ -2,7 +2,7 @@
 // with U+FFFD for its odd bytes, and the dialog finds the file's own bytes
 // again, also below a folder named so; where two names read the same it
 // takes neither.
-#include "open_file_dialog.h"
+#include "controls/open_file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

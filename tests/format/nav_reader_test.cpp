@@ -1,4 +1,4 @@
-#include "mapfile/nav_reader.h"
+#include "format/nav_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

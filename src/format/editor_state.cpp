@@ -1,4 +1,4 @@
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 
 namespace navareo {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/file_io.h"
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 

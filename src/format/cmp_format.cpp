@@ -1,4 +1,4 @@
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 #include <algorithm>
 #include <cstring>

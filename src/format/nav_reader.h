@@ -26,7 +26,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_io.h"
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo {
 
