@@ -40,6 +40,7 @@
 #include "app/pictures.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
+#include "base/save_journal.h"
 #include "base/ui_services.h"
 #include "controls/field_look.h"
 #include "controls/glyxbtn.h"
@@ -737,6 +738,7 @@ bool TEditor::open_map(const std::string& path, bool from_command_line) {
   bool opened = false;
   reporter_.run_guarded([&] {
     PageControl_tabs->setCurrentIndex(0);
+    if (const auto notice = undo_interrupted_save(path, state_.scratch_dir)) show_message(*notice);
     // The map is loaded twice, each time into a copy of the editor's state
     // and a table of its own; the window takes the map only from a load that
     // completed. So a file that fails to load leaves the open map, its table

@@ -15,6 +15,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/save_journal.h"
+
 namespace navareo {
 namespace {
 
@@ -232,10 +234,15 @@ file_identity replace_by_rename(const std::string& path, const std::string& targ
   return identity_of(written);
 }
 
-// Writes the new content into the file itself. The old bytes go to a copy in
-// the backup folder first, flushed, so that they survive a crash in the middle.
+// Writes the new content into the file itself, journaled, so that a crash in
+// the middle is undone by the next open.
 file_identity replace_in_place(const std::string& path, const std::string& target, const struct stat& st,
                                std::span<const std::uint8_t> data, const replace_options& options) {
+  const std::string journal_dir = options.journal_dir.empty() ? scratch_dir_path() : options.journal_dir;
+  if (journal_dir.empty()) fail("Cannot write file " + path + ": there is no scratch folder for its journal");
+  // A save of this file that was killed earlier is undone before anything is
+  // read: its journal holds the bytes the file had before.
+  undo_interrupted_save(target, journal_dir);
   file_descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) fail("Cannot create file " + path);
   struct stat now {};
@@ -243,39 +250,8 @@ file_identity replace_in_place(const std::string& path, const std::string& targe
       !S_ISREG(now.st_mode))
     fail(changed_on_disk_text(path));
   const byte_buffer old = read_range(fd, 0, static_cast<std::size_t>(now.st_size));
-
-  std::string backup_dir = options.backup_dir.empty() ? scratch_dir_path() : options.backup_dir;
-  if (backup_dir.empty()) fail("Cannot write file " + path + ": there is no scratch folder for a copy");
-  ensure_private_dir(backup_dir);
-  std::string backup_name;
-  std::string backup_path;
-  {
-    file_descriptor dir = open_scratch_folder(backup_dir + "/x", "Cannot create file ");
-    file_descriptor copy = create_unique(dir.get(), "backup-" + name_of(target) + "-", backup_name, 0600);
-    backup_path = backup_dir + "/" + backup_name;
-    if (!copy) fail("Cannot create file " + backup_path);
-    if (!copy.write_all(old) || !copy.sync() || !copy.close()) {
-      const std::string reason = std::strerror(errno);
-      ::unlinkat(dir.get(), backup_name.c_str(), 0);
-      fail("Cannot write file " + backup_path + ": " + reason);
-    }
-  }
-  check_expected(path, options);
-  auto write = [&fd](std::span<const std::uint8_t> bytes) {
-    return fd.write_all_at(bytes, 0) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
-           fd.sync();
-  };
-  if (!write(data)) {
-    const std::string reason = std::strerror(errno);
-    if (write(old)) {
-      delete_scratch_file(backup_path);
-      fail("Cannot write file " + path + ": " + reason);
-    }
-    fail("Cannot write file " + path + ": " + reason + "; its old content is kept in " + backup_path);
-  }
-  struct stat written {};
-  ::fstat(fd.get(), &written);
-  delete_scratch_file(backup_path);
+  const struct stat written =
+      write_journaled(path, fd, now, old, data, journal_dir, [&] { check_expected(path, options); });
   return identity_of(written);
 }
 
@@ -399,6 +375,13 @@ void ensure_private_dir(const std::string& path) {
   }
   if (!is_private(st))
     fail("The scratch folder " + path + " is not private; it must be a real folder of yours with mode 0700");
+}
+
+file_descriptor open_private_folder(const std::string& path) {
+  file_descriptor dir = open_folder(path);
+  struct stat st {};
+  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private(st)) return {};
+  return dir;
 }
 
 std::string scratch_dir_path() {

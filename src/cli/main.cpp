@@ -21,6 +21,7 @@
 #include "base/ui_services.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
+#include "cli/interrupted_save.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "mapfile/editor_state.h"
@@ -297,6 +298,11 @@ int main(int argc, char** argv) {
     auto parsed = command_line_or_exit(rest, syntax);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const command_args& a = std::get<command_args>(parsed);
+    const int settled = guarded([&] {
+      undo_interrupted_save_and_say_so(a.positional[0]);
+      return exit_done;
+    });
+    if (settled != exit_done) return settled;
     return c.run(a.positional[0], c.flag && a.flags.count(c.flag));
   }
   return usage_error("unknown command " + command);

@@ -28,6 +28,7 @@
 #include "base/parse_int.h"
 #include "base/ui_services.h"
 #include "cli/command_line.h"
+#include "cli/interrupted_save.h"
 #include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapview/raw_image.h"
@@ -174,6 +175,7 @@ int render(const render_options& o) {
   state.keep_loaded_bytes = false;  // nothing is saved
   area_table table;
   stderr_ui ui;
+  undo_interrupted_save_and_say_so(o.map_file);
   load_cmp(o.map_file, state, table, ui);
   if (o.select) {
     if (*o.select > table.count())

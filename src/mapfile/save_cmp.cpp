@@ -115,7 +115,7 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 }
 
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
-                    const std::string& backup_dir) {
+                    const std::string& journal_dir) {
   const std::string& path = state.current_file;
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
@@ -141,7 +141,7 @@ bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data,
   }
   const byte_buffer saved = rebuild_map_file(path, kept, state.header, state.nav_start, nav_data);
   replace_options options;
-  options.backup_dir = backup_dir;
+  options.journal_dir = journal_dir;
   options.expected = now;
   auto after = std::make_shared<loaded_file>();
   after->identity = replace_file_atomically(path, saved, options);
