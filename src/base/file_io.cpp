@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +15,7 @@
 #include <stdexcept>
 
 #include "base/save_journal.h"
+#include "base/scratch_dir.h"
 
 namespace navareo {
 namespace {
@@ -50,10 +50,6 @@ file_descriptor open_folder(const std::string& path) {
   return file_descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool is_private(const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
-}
-
 const char* const not_private_reason =
     "its folder is not a private folder of this user (a real folder of yours with mode 0700)";
 
@@ -63,7 +59,7 @@ file_descriptor open_scratch_folder(const std::string& file_path, const char* ve
   if (!dir) fail(std::string(verb) + file_path);
   struct stat st {};
   if (::fstat(dir.get(), &st) != 0) fail(std::string(verb) + file_path);
-  if (!is_private(st)) fail(std::string(verb) + file_path + ": " + not_private_reason);
+  if (!is_private_folder(st)) fail(std::string(verb) + file_path + ": " + not_private_reason);
   return dir;
 }
 
@@ -357,52 +353,6 @@ bool file_exists(const std::string& path) {
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void ensure_private_dir(const std::string& path) {
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    partial = path.substr(0, pos);
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) fail("Cannot create folder " + partial);
-  }
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (S_ISLNK(st.st_mode))
-      fail("The scratch folder " + path +
-           " is a symbolic link; it must be a real folder of yours with mode 0700");
-    fail("Cannot create folder " + path);
-  }
-  if (!is_private(st))
-    fail("The scratch folder " + path + " is not private; it must be a real folder of yours with mode 0700");
-}
-
-file_descriptor open_private_folder(const std::string& path) {
-  file_descriptor dir = open_folder(path);
-  struct stat st {};
-  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private(st)) return {};
-  return dir;
-}
-
-std::string scratch_dir_path() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h == '/') {
-      home = h;
-    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-      home = pw->pw_dir;
-    } else {
-      return "";
-    }
-    base = home + "/.cache";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/navareo";
-}
-
 file_descriptor open_scratch_file(const std::string& path, bool for_writing) {
   const char* verb = for_writing ? "Cannot create file " : "Cannot open file ";
   const file_descriptor dir = open_scratch_folder(path, verb);
@@ -431,7 +381,7 @@ byte_buffer read_scratch_file(const std::string& path) {
 bool delete_scratch_file(const std::string& path) {
   const file_descriptor dir = open_folder(folder_of(path));
   struct stat st {};
-  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private(st)) return false;
+  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private_folder(st)) return false;
   return ::unlinkat(dir.get(), name_of(path).c_str(), 0) == 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "base/scratch_dir.h"
 
 namespace navareo {
 
@@ -81,18 +82,6 @@ bool file_exists(const std::string& path);
 
 // Deletes a file; false when it did not exist or could not be deleted.
 bool delete_file(const std::string& path);
-
-// The scratch folder: $XDG_CACHE_HOME/navareo, else $HOME/.cache/navareo, else
-// the home folder of the password database. Ends without a slash; empty when
-// there is no home folder at all.
-std::string scratch_dir_path();
-// Creates the folder (mode 0700) with its parents when missing, and refuses a
-// folder that is not private: not a real folder (a symbolic link), of another
-// user, or open to others.
-void ensure_private_dir(const std::string& path);
-// Such a folder, opened itself (never through a symbolic link) and checked;
-// an empty descriptor when it is missing or not private.
-file_descriptor open_private_folder(const std::string& path);
 
 // Scratch files live directly in a private folder. They are opened relative
 // to that folder, checked when it is opened, never through a symbolic link and

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 
 namespace navareo {
 namespace {
+
+using byte_buffer = std::vector<std::uint8_t>;
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
@@ -39,8 +42,9 @@ struct target_identity {
 };
 
 target_identity identity_with_birth(int fd, const struct stat& st) {
-  const file_identity id = identity_of(st);
-  target_identity t{id.device, id.inode, id.size, id.mtime_ns, 0};
+  target_identity t{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, 0};
   struct statx sx {};
   if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
     t.birth_ns = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
@@ -62,7 +66,11 @@ std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t w = 0;
-    for (int b = 7; b >= 0; --b) w = (w << 8) | bytes[i + static_cast<std::size_t>(b)];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, bytes.data() + i, 8);  // the same as below, without a loop per byte
+    } else {
+      for (int b = 7; b >= 0; --b) w = (w << 8) | bytes[i + static_cast<std::size_t>(b)];
+    }
     h = (h ^ (w * 0x87c37b91114253d5ULL)) * 0x4cf5ad432745937fULL;
     h = (h << 31) | (h >> 33);
   }
@@ -370,8 +378,8 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
   // file held before.
   const file_descriptor dir = open_private_folder(journal_dir);
   if (!dir) return std::nullopt;
-  const file_identity now = identity_of(st);
-  const std::string shown = journal_path(journal_dir, now.device, now.inode);
+  const std::string shown =
+      journal_path(journal_dir, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
   const std::string name = name_of(shown);
   const std::string verb = "Cannot open file ";
   const file_descriptor journal_fd = lock_journal(dir.get(), name, false, verb, path, shown);
@@ -379,7 +387,10 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
 
   struct stat js {};
   if (::fstat(journal_fd.get(), &js) != 0) fail(verb + path + ": cannot read its journal " + shown);
-  const byte_buffer bytes = read_range(journal_fd, 0, static_cast<std::size_t>(js.st_size));
+  byte_buffer bytes(static_cast<std::size_t>(js.st_size));
+  const auto got = journal_fd.read_all_at(bytes.data(), bytes.size(), 0);
+  if (!got) fail(verb + path + ": cannot read its journal " + shown + ": " + std::strerror(errno));
+  bytes.resize(*got);
   const std::optional<journal> j = parse_journal(bytes);
   // Cut short: the save died before the file was touched.
   if (!j) {

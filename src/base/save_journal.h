@@ -22,7 +22,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
-#include "base/file_io.h"
+#include "base/scratch_dir.h"
 
 namespace navareo {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "support/failure_of.h"
 #include "support/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/save_journal.h"
 #include "map_builder.h"
 #include "support/cli_runner.h"
