@@ -71,7 +71,7 @@ bool file_descriptor::write_loop(std::span<const std::uint8_t> data,
                                  std::optional<std::int64_t> offset) const {
   // Pieces of at most 1 MiB, so that a test pausing after a piece finds the
   // file half written.
-  constexpr std::size_t piece = 1 << 20;
+  const std::size_t piece = faults.write_piece ? faults.write_piece : std::size_t{1} << 20;
   std::size_t done = 0;
   while (done < data.size()) {
     std::size_t chunk = std::min(piece, data.size() - done);

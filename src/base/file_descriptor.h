@@ -28,6 +28,12 @@ struct io_faults {
   std::function<void(std::size_t written)> after_write{};
   // Called just before a rename puts a new file in place.
   std::function<void()> before_rename{};
+  // Called at the steps of a save into the file itself (save_journal.h names
+  // them), so that a test can stop it between them.
+  std::function<void(const char* step)> at_step{};
+  // Bytes per piece of a write when set, so that a test finds more moments
+  // to stop a write at.
+  std::size_t write_piece = 0;
 };
 io_faults& injected_io_faults();
 

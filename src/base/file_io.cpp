@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -14,6 +13,9 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+
+#include "base/save_journal.h"
+#include "base/scratch_dir.h"
 
 namespace navareo {
 namespace {
@@ -48,10 +50,6 @@ file_descriptor open_folder(const std::string& path) {
   return file_descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool is_private(const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
-}
-
 const char* const not_private_reason =
     "its folder is not a private folder of this user (a real folder of yours with mode 0700)";
 
@@ -61,7 +59,7 @@ file_descriptor open_scratch_folder(const std::string& file_path, const char* ve
   if (!dir) fail(std::string(verb) + file_path);
   struct stat st {};
   if (::fstat(dir.get(), &st) != 0) fail(std::string(verb) + file_path);
-  if (!is_private(st)) fail(std::string(verb) + file_path + ": " + not_private_reason);
+  if (!is_private_folder(st)) fail(std::string(verb) + file_path + ": " + not_private_reason);
   return dir;
 }
 
@@ -232,10 +230,15 @@ file_identity replace_by_rename(const std::string& path, const std::string& targ
   return identity_of(written);
 }
 
-// Writes the new content into the file itself. The old bytes go to a copy in
-// the backup folder first, flushed, so that they survive a crash in the middle.
+// Writes the new content into the file itself, journaled, so that a crash in
+// the middle is undone by the next open.
 file_identity replace_in_place(const std::string& path, const std::string& target, const struct stat& st,
                                std::span<const std::uint8_t> data, const replace_options& options) {
+  const std::string journal_dir = options.journal_dir.empty() ? scratch_dir_path() : options.journal_dir;
+  if (journal_dir.empty()) fail("Cannot write file " + path + ": there is no scratch folder for its journal");
+  // A save of this file that was killed earlier is undone before anything is
+  // read: its journal holds the bytes the file had before.
+  undo_interrupted_save(target, journal_dir);
   file_descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) fail("Cannot create file " + path);
   struct stat now {};
@@ -243,39 +246,8 @@ file_identity replace_in_place(const std::string& path, const std::string& targe
       !S_ISREG(now.st_mode))
     fail(changed_on_disk_text(path));
   const byte_buffer old = read_range(fd, 0, static_cast<std::size_t>(now.st_size));
-
-  std::string backup_dir = options.backup_dir.empty() ? scratch_dir_path() : options.backup_dir;
-  if (backup_dir.empty()) fail("Cannot write file " + path + ": there is no scratch folder for a copy");
-  ensure_private_dir(backup_dir);
-  std::string backup_name;
-  std::string backup_path;
-  {
-    file_descriptor dir = open_scratch_folder(backup_dir + "/x", "Cannot create file ");
-    file_descriptor copy = create_unique(dir.get(), "backup-" + name_of(target) + "-", backup_name, 0600);
-    backup_path = backup_dir + "/" + backup_name;
-    if (!copy) fail("Cannot create file " + backup_path);
-    if (!copy.write_all(old) || !copy.sync() || !copy.close()) {
-      const std::string reason = std::strerror(errno);
-      ::unlinkat(dir.get(), backup_name.c_str(), 0);
-      fail("Cannot write file " + backup_path + ": " + reason);
-    }
-  }
-  check_expected(path, options);
-  auto write = [&fd](std::span<const std::uint8_t> bytes) {
-    return fd.write_all_at(bytes, 0) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
-           fd.sync();
-  };
-  if (!write(data)) {
-    const std::string reason = std::strerror(errno);
-    if (write(old)) {
-      delete_scratch_file(backup_path);
-      fail("Cannot write file " + path + ": " + reason);
-    }
-    fail("Cannot write file " + path + ": " + reason + "; its old content is kept in " + backup_path);
-  }
-  struct stat written {};
-  ::fstat(fd.get(), &written);
-  delete_scratch_file(backup_path);
+  const struct stat written =
+      write_journaled(path, fd, now, old, data, journal_dir, [&] { check_expected(path, options); });
   return identity_of(written);
 }
 
@@ -381,45 +353,6 @@ bool file_exists(const std::string& path) {
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void ensure_private_dir(const std::string& path) {
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    partial = path.substr(0, pos);
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) fail("Cannot create folder " + partial);
-  }
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (S_ISLNK(st.st_mode))
-      fail("The scratch folder " + path +
-           " is a symbolic link; it must be a real folder of yours with mode 0700");
-    fail("Cannot create folder " + path);
-  }
-  if (!is_private(st))
-    fail("The scratch folder " + path + " is not private; it must be a real folder of yours with mode 0700");
-}
-
-std::string scratch_dir_path() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h == '/') {
-      home = h;
-    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-      home = pw->pw_dir;
-    } else {
-      return "";
-    }
-    base = home + "/.cache";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/navareo";
-}
-
 file_descriptor open_scratch_file(const std::string& path, bool for_writing) {
   const char* verb = for_writing ? "Cannot create file " : "Cannot open file ";
   const file_descriptor dir = open_scratch_folder(path, verb);
@@ -448,7 +381,7 @@ byte_buffer read_scratch_file(const std::string& path) {
 bool delete_scratch_file(const std::string& path) {
   const file_descriptor dir = open_folder(folder_of(path));
   struct stat st {};
-  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private(st)) return false;
+  if (!dir || ::fstat(dir.get(), &st) != 0 || !is_private_folder(st)) return false;
   return ::unlinkat(dir.get(), name_of(path).c_str(), 0) == 0;
 }
 

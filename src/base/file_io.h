@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "base/scratch_dir.h"
 
 namespace navareo {
 
@@ -48,9 +49,9 @@ inline std::string changed_on_disk_text(const std::string& path) {
 }
 
 struct replace_options {
-  // Where the old bytes wait while a file is rewritten in place; the scratch
-  // folder when empty.
-  std::string backup_dir;
+  // Where the journal of a file rewritten in place goes (save_journal.h);
+  // the scratch folder when empty.
+  std::string journal_dir;
   // When set, the file must still be this one right before it is replaced;
   // otherwise nothing is written and changed_on_disk_text is thrown.
   std::optional<file_identity> expected;
@@ -61,9 +62,10 @@ struct replace_options {
 // and setgid included), ACLs and extended attributes. When that rename would
 // change what the file is (its folder cannot be written, it has several hard
 // links, or its owner, group or attributes cannot be given to a new file), the
-// new content is written into the file itself instead, after a copy of the old
-// bytes has been flushed to backup_dir; if that write fails the old bytes are
-// written back, and when even that fails the message names the copy.
+// new content is written into the file itself instead, journaled in
+// journal_dir so that a crash in the middle is undone by the next open
+// (save_journal.h); if that write fails the old bytes are written back, and
+// when even that fails the message says that the next open puts them back.
 // A symbolic link is followed to its target. On any failure of the rename way
 // the file is left exactly as it was and no temporary file stays behind;
 // temporary files of earlier runs that were killed are removed. A file without
@@ -80,15 +82,6 @@ bool file_exists(const std::string& path);
 
 // Deletes a file; false when it did not exist or could not be deleted.
 bool delete_file(const std::string& path);
-
-// The scratch folder: $XDG_CACHE_HOME/navareo, else $HOME/.cache/navareo, else
-// the home folder of the password database. Ends without a slash; empty when
-// there is no home folder at all.
-std::string scratch_dir_path();
-// Creates the folder (mode 0700) with its parents when missing, and refuses a
-// folder that is not private: not a real folder (a symbolic link), of another
-// user, or open to others.
-void ensure_private_dir(const std::string& path);
 
 // Scratch files live directly in a private folder. They are opened relative
 // to that folder, checked when it is opened, never through a symbolic link and

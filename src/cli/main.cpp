@@ -21,6 +21,7 @@
 #include "cli/check_report.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
+#include "cli/interrupted_save.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "format/editor_state.h"
@@ -194,7 +195,10 @@ int main(int argc, char** argv) {
     const command_args& a = std::get<command_args>(parsed);
     const std::string& path = a.positional[0];
     const bool flag = c.flag && a.flags.count(c.flag);
-    return run_guarded([&] { return c.run(path, flag); });
+    return run_guarded([&] {
+      undo_interrupted_save_and_say_so(path);
+      return c.run(path, flag);
+    });
   }
   return usage_error("unknown command " + command);
 }

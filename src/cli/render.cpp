@@ -28,6 +28,7 @@
 #include "base/parse_int.h"
 #include "base/ui_services.h"
 #include "cli/command_line.h"
+#include "cli/interrupted_save.h"
 #include "format/editor_state.h"
 #include "format/nav_reader.h"
 #include "mapfile/load_cmp.h"
@@ -176,6 +177,7 @@ int render(const render_options& o) {
   // The records are read in pieces and drawn as they come; only what the
   // picture needs is kept (the selected area, and the names when asked), so
   // that a thumbnail costs the same whatever the file claims to hold.
+  undo_interrupted_save_and_say_so(o.map_file);
   nav_reader map(o.map_file);
   if (map.header().version != supported_version) stderr_ui().show_message(version_warning_text);
   const std::size_t count = map.check_records();

@@ -21,6 +21,7 @@
 #include "base/ui_services.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
+#include "cli/interrupted_save.h"
 #include "format/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
@@ -931,6 +932,7 @@ int run_replace(const std::vector<std::string>& args) {
   const std::string& zones_path = arguments.positional[1];
 
   try {
+    undo_interrupted_save_and_say_so(map_path);
     // The map must load, as in the window, to know its header and where its
     // navigation data starts.
     editor_state state;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/save_journal.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 
@@ -80,6 +81,9 @@ void map_document::delete_scratch_files() { navareo::delete_scratch_files(state_
 
 map_document::open_outcome map_document::open(const std::string& path) {
   if (saving_) return {};  // the running save owns the file until it ends
+  // A save of this file that was cut off is undone before anything is read,
+  // so the map is never loaded half old and half new.
+  if (const auto notice = undo_interrupted_save(path, state_.scratch_dir)) ui_.show_message(*notice);
   editor_state loaded;
   area_table rows;
   std::optional<std::string> failure;

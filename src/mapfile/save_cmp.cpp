@@ -114,7 +114,7 @@ namespace {
 // The checks and the write of write_map_file; build(kept) makes the new
 // file's bytes from the bytes kept before the navigation data.
 template <typename build_fn>
-bool write_checked_map_file(editor_state& state, ui_services& ui, const std::string& backup_dir,
+bool write_checked_map_file(editor_state& state, ui_services& ui, const std::string& journal_dir,
                             build_fn build) {
   const std::string& path = state.current_file;
   struct stat st {};
@@ -141,7 +141,7 @@ bool write_checked_map_file(editor_state& state, ui_services& ui, const std::str
   }
   const byte_buffer saved = build(kept);
   replace_options options;
-  options.backup_dir = backup_dir;
+  options.journal_dir = journal_dir;
   options.expected = now;
   auto after = std::make_shared<loaded_file>();
   after->identity = replace_file_atomically(path, saved, options);
@@ -154,15 +154,15 @@ bool write_checked_map_file(editor_state& state, ui_services& ui, const std::str
 }  // namespace
 
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
-                    const std::string& backup_dir) {
-  return write_checked_map_file(state, ui, backup_dir, [&](std::span<const std::uint8_t> kept) {
+                    const std::string& journal_dir) {
+  return write_checked_map_file(state, ui, journal_dir, [&](std::span<const std::uint8_t> kept) {
     return rebuild_map_file(state.current_file, kept, state.header, state.nav_start, nav_data);
   });
 }
 
 bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
-                             const std::string& backup_dir) {
-  return write_checked_map_file(state, ui, backup_dir, [&](std::span<const std::uint8_t> kept) {
+                             const std::string& journal_dir) {
+  return write_checked_map_file(state, ui, journal_dir, [&](std::span<const std::uint8_t> kept) {
     const std::int32_t start = state.nav_start;
     check_cut(state.current_file, kept.size(), start);
     if (file.size() < static_cast<std::size_t>(start))

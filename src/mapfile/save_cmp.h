@@ -85,15 +85,16 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 // ui whether to overwrite its zones (false: nothing is written, and false is
 // returned); when even the bytes before the navigation data differ, it refuses
 // and the file must be opened again. On success state.loaded describes the
-// new file. The old bytes of a file rewritten in place wait in backup_dir.
+// new file. A file rewritten in place is journaled in journal_dir (the
+// scratch folder when empty) for the length of the write.
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
-                    const std::string& backup_dir);
+                    const std::string& journal_dir);
 
 // The same for navigation data built in place: file holds nav_start bytes of
 // room, then the navigation data. The room is filled with the header and the
 // kept bytes, and file is taken: a large map is never held twice.
 bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
-                             const std::string& backup_dir);
+                             const std::string& journal_dir);
 
 inline std::string changed_beyond_zones_text(const std::string& path) {
   return changed_on_disk_text(path) +

@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "base/save_journal.h"
 #include "support/failure_of.h"
 #include "support/temp_dir.h"
 
@@ -254,7 +255,7 @@ TEST(file_io, a_replace_that_would_change_what_the_file_is_writes_into_the_file_
     const std::vector<std::uint8_t> data = {7, 8, 9};
     EXPECT_TRUE(as_ordinary_user([&] {
       replace_options options;
-      options.backup_dir = dir.file("scratch");
+      options.journal_dir = dir.file("scratch");
       const file_identity after = replace_file_atomically(map, data, options);
       return after.inode == before.st_ino;
     }));
@@ -270,7 +271,7 @@ TEST(file_io, a_replace_that_would_change_what_the_file_is_writes_into_the_file_
   }
 }
 
-TEST(file_io, a_failed_write_into_the_file_itself_restores_it_or_names_the_copy) {
+TEST(file_io, a_failed_write_into_the_file_itself_restores_it_or_leaves_its_journal) {
   for (const bool restore_fails : {false, true}) {
     SCOPED_TRACE(restore_fails ? "the old bytes cannot be written back" : "the old bytes are written back");
     fault_scope scope;
@@ -279,25 +280,32 @@ TEST(file_io, a_failed_write_into_the_file_itself_restores_it_or_names_the_copy)
     const std::vector<std::uint8_t> old(3000, 0x11);
     const std::string map = dir.write("map.cmp", old);
     ASSERT_EQ(::link(map.c_str(), dir.file("twin.cmp").c_str()), 0);
-    // The copy takes 3000 bytes, then the new content fails after 100.
-    injected_io_faults().fail_write_after = old.size() + 100;
-    injected_io_faults().fail_once = !restore_fails;
+    // Once the journal is safe, the new content fails after 100 bytes.
+    injected_io_faults().at_step = [restore_fails](const char* step) {
+      if (std::string(step) != journal_step::journal_flushed) return;
+      injected_io_faults().fail_write_after = 100;
+      injected_io_faults().fail_once = !restore_fails;
+    };
     replace_options options;
-    options.backup_dir = dir.file("scratch");
+    options.journal_dir = dir.file("scratch");
     const std::string message =
         failure_of([&] { replace_file_atomically(map, std::vector<std::uint8_t>(5000, 0x22), options); });
     injected_io_faults() = {};
     EXPECT_TRUE(message.starts_with("Cannot write file " + map + ": ")) << message;
-    const auto copies = folder_entries(dir.file("scratch"));
+    const auto journals = folder_entries(dir.file("scratch"));
     if (restore_fails) {
-      ASSERT_EQ(copies.size(), 1u);
-      const std::string copy = dir.file("scratch/" + copies[0]);
-      EXPECT_TRUE(message.ends_with("; its old content is kept in " + copy)) << message;
-      EXPECT_EQ(read_bytes(copy), old);
+      ASSERT_EQ(journals.size(), 1u);
+      const std::string journal = dir.file("scratch/" + journals[0]);
+      EXPECT_TRUE(message.ends_with("; its old content is kept in " + journal +
+                                    ", and the next open of the file puts it back"))
+          << message;
+      EXPECT_NE(read_bytes(map), old);
+      EXPECT_EQ(undo_interrupted_save(map, dir.file("scratch")), interrupted_save_undone_text(map));
+      EXPECT_EQ(folder_entries(dir.file("scratch")), std::vector<std::string>{});
     } else {
-      EXPECT_EQ(copies, std::vector<std::string>{});
-      EXPECT_EQ(read_bytes(map), old);
+      EXPECT_EQ(journals, std::vector<std::string>{});
     }
+    EXPECT_EQ(read_bytes(map), old);
   }
 }
 

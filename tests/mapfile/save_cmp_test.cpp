@@ -1,5 +1,6 @@
 #include "mapfile/save_cmp.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -341,8 +342,12 @@ TEST(save_cmp, a_map_changed_on_disk_is_overwritten_only_when_the_user_says_so) 
       {"the same bytes written again",
        [](session& s) {
          const bytes same = s.map();
-         ::usleep(20000);
+         struct stat st {};
+         ASSERT_EQ(::stat(s.map_path.c_str(), &st), 0);
          testing::write_bytes(s.map_path, same);
+         // A later modification time, whatever the clock's steps.
+         const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, s.map_path.c_str(), times, 0), 0);
        },
        true},
       {"the map data grew",
