@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QRect>
 
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 
 namespace navareo {
 

@@ -1,6 +1,7 @@
 #include "controls/glyxbtn.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -10,19 +11,75 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "controls/device_pixels.h"
 #include "controls/field_look.h"
-#include "controls/glyxbtn_accessible.h"
 #include "controls/key_codes.h"
+#include "mapview/device_pixels.h"
 
 namespace navareo {
 
+// What screen readers are told about a TGlyxbtn: a push button named by its
+// caption (an accessible name set on the button wins), pressed while down, or
+// checked while down for a checkbox, unavailable while not Enabled, and with a
+// "Press" action that clicks it. Each button installs this once itself.
 namespace {
+
+class glyxbtn_accessible : public QAccessibleWidget {
+ public:
+  explicit glyxbtn_accessible(TGlyxbtn* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return button()->Caption();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (button()->checkbox()) {
+      s.checkable = true;
+      s.checked = button()->down();
+    } else {
+      s.pressed = button()->down();
+    }
+    if (!button()->Enabled()) s.disabled = true;
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    // A screen reader's press is a click like a mouse's: a failure in OnClick
+    // is reported, never thrown back into Qt.
+    if (action == pressAction())
+      button()->run_reporting_failures([this] { button()->Click(); });
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  TGlyxbtn* button() const { return static_cast<TGlyxbtn*>(widget()); }
+};
+
+QAccessibleInterface* glyxbtn_factory(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String(TGlyxbtn::staticMetaObject.className()))
+    if (auto* button = qobject_cast<TGlyxbtn*>(object)) return new glyxbtn_accessible(button);
+  return nullptr;
+}
+
+void install_glyxbtn_accessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(glyxbtn_factory);
+    return true;
+  }();
+  (void)installed;
+}
 
 const QColor caption_gray(128, 128, 128);
 

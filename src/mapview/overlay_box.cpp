@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 #include "mapview/raw_qimage.h"
 
 namespace navareo {

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "base/file_io.h"
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 #include "mapview/raw_qimage.h"
 
 namespace navareo {

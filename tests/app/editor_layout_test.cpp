@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "app/editor_fixture.h"
-#include "controls/device_pixels.h"
 #include "controls/glyxbtn.h"
 #include "controls/kpx_edit.h"
+#include "mapview/device_pixels.h"
 #include "mapview/traw_image.h"
 
 namespace navareo {

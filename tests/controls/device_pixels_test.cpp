@@ -2,7 +2,7 @@
 // block spans of device_edge and their inverse, pictures scaled along them,
 // and the glyph button and the flat field's edge in device pixels, rendered
 // into pictures of that ratio as Qt renders a scaled window.
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/failure_reporter.h"
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 #include "mapview/traw_image.h"
 
 namespace {

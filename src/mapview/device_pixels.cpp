@@ -1,4 +1,4 @@
-#include "controls/device_pixels.h"
+#include "mapview/device_pixels.h"
 
 #include <QPainter>
 #include <QTransform>
