@@ -6,7 +6,7 @@
 #include "areas/area_table.h"
 #include "base/failure_reporter.h"
 #include "bench_maps.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 

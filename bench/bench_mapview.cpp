@@ -11,7 +11,7 @@
 #include "areas/area_table.h"
 #include "base/file_io.h"
 #include "bench_maps.h"
-#include "mapfile/editor_state.h"
+#include "format/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapview/overlay.h"
 #include "mapview/raw_image.h"

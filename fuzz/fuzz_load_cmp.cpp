@@ -11,8 +11,8 @@
 #include "areas/area_table.h"
 #include "base/failure_reporter.h"
 #include "base/file_io.h"
+#include "format/editor_state.h"
 #include "fuzz_files.h"
-#include "mapfile/editor_state.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format/cmp_format.h"
 #include "map_builder.h"
-#include "mapfile/cmp_format.h"
 
 namespace {
 

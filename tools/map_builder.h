@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mapfile/cmp_format.h"
+#include "format/cmp_format.h"
 
 namespace navareo::testing {
 
