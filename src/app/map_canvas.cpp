@@ -24,6 +24,7 @@
 
 #include "base/cp1250.h"
 #include "document/map_document.h"
+#include "mapview/label_spots.h"
 #include "mapview/name_halo.h"
 
 namespace navareo {
@@ -54,29 +55,6 @@ std::optional<block_range> on_grid(const rect_values& r) {
 
 // Around the map.
 const QColor background(48, 48, 48);
-
-// The places names already stand in, by strips of the viewport, so that a
-// name is drawn only where it falls on no other.
-class label_spots {
- public:
-  explicit label_spots(const QRect& area)
-      : top_(area.top()), strips_(static_cast<std::size_t>(area.height() / strip + 1)) {}
-  // Takes the place when it is free.
-  bool take(const QRect& r) {
-    const int first = std::max(0, (r.top() - top_) / strip);
-    const int last = std::min(static_cast<int>(strips_.size()) - 1, (r.bottom() - top_) / strip);
-    for (int i = first; i <= last; ++i)
-      for (const QRect& t : strips_[static_cast<std::size_t>(i)])
-        if (t.intersects(r)) return false;
-    for (int i = first; i <= last; ++i) strips_[static_cast<std::size_t>(i)].push_back(r);
-    return true;
-  }
-
- private:
-  static constexpr int strip = 16;
-  int top_;
-  std::vector<std::vector<QRect>> strips_;
-};
 
 }  // namespace
 
@@ -365,7 +343,7 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
     std::fill(name_widths_.begin(), name_widths_.end(), -1);
   }
   std::unordered_map<std::int64_t, int> names_at;
-  label_spots taken(viewport()->rect());
+  label_spots taken(viewport()->rect().top(), viewport()->rect().height());
   const QRect view_rect = viewport()->rect();
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i]) continue;
@@ -380,7 +358,9 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
     if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
     const int width = std::min(name_widths_[i], inside.width());
     const QRect label(inside.x(), inside.y(), width + 1, text_height);
-    if (width <= 0 || !taken.take(label) || !label.intersects(clip)) continue;
+    if (width <= 0 || !taken.take({label.x(), label.y(), label.width(), label.height()}) ||
+        !label.intersects(clip))
+      continue;
     const QString shown = name_widths_[i] <= inside.width()
                               ? names_[i]
                               : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());

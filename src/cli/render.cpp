@@ -32,6 +32,7 @@
 #include "format/editor_state.h"
 #include "format/nav_reader.h"
 #include "mapfile/load_cmp.h"
+#include "mapview/label_spots.h"
 #include "mapview/name_halo.h"
 #include "mapview/raw_image.h"
 #include "mapview/raw_qimage.h"
@@ -139,32 +140,57 @@ void mark_uncovered(QImage& image, const coverage& cover, int scale) {
 // room there is; an area too small for a line of text gets none. In table
 // order, and a name that would cover one already written is left out, so
 // that where areas overlap the one that wins keeps its name readable.
-void write_names(QImage& image, const zone_list& zones, int scale) {
-  QPainter painter(&image);
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPixelSize(11);
-  painter.setFont(font);
-  const QFontMetrics metrics(font);
-  const int pad = 2;
-  std::vector<QRect> written;
-  for (const zone_area& area : zones.areas) {
+class name_writer {
+ public:
+  explicit name_writer(int scale)
+      : scale_(scale), metrics_(font()), spots_(0, std::int64_t{grid_size} * scale) {}
+
+  // Places the name of the area when there is room for it; only the names
+  // placed are kept, so that the cost follows the picture, not the map.
+  void offer(const zone_area& area) {
     const block_rect r = covered_blocks(area);
-    if (r.empty()) continue;
-    const QRect inside(r.x_first * scale + pad, r.y_first * scale + pad,
-                       (r.x_end - r.x_first) * scale - 2 * pad, (r.y_end - r.y_first) * scale - 2 * pad);
-    if (inside.height() < metrics.height() || inside.width() < metrics.averageCharWidth()) continue;
-    const QString text = metrics.elidedText(QString::fromStdString(utf8_from_cp1250(area.name)),
-                                            Qt::ElideRight, inside.width() - 2);
-    if (text.isEmpty()) continue;
-    const QRect used(inside.topLeft(), QSize(metrics.horizontalAdvance(text) + 2, metrics.height() + 2));
-    if (std::any_of(written.begin(), written.end(), [&](const QRect& w) { return w.intersects(used); }))
-      continue;
-    written.push_back(used);
-    painter.setClipRect(inside);
-    // One pixel in, for the halo around the text.
-    draw_haloed_text(painter, inside.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, text, Qt::white);
+    if (r.empty()) return;
+    const int pad = 2;
+    const QRect inside(r.x_first * scale_ + pad, r.y_first * scale_ + pad,
+                       (r.x_end - r.x_first) * scale_ - 2 * pad, (r.y_end - r.y_first) * scale_ - 2 * pad);
+    if (inside.height() < metrics_.height() || inside.width() < metrics_.averageCharWidth()) return;
+    // Every name starts at the top-left corner of its area: one that starts
+    // under a name already written can never be written.
+    if (spots_.taken_at(inside.x(), inside.y())) return;
+    const QString text = metrics_.elidedText(QString::fromStdString(utf8_from_cp1250(area.name)),
+                                             Qt::ElideRight, inside.width() - 2);
+    if (text.isEmpty()) return;
+    const QRect used(inside.topLeft(), QSize(metrics_.horizontalAdvance(text) + 2, metrics_.height() + 2));
+    if (!spots_.take({used.x(), used.y(), used.width(), used.height()})) return;
+    placed_.push_back({inside, text});
   }
-}
+
+  void draw(QImage& image) const {
+    QPainter painter(&image);
+    painter.setFont(font());
+    for (const placed& p : placed_) {
+      painter.setClipRect(p.inside);
+      // One pixel in, for the halo around the text.
+      draw_haloed_text(painter, p.inside.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, p.text,
+                       Qt::white);
+    }
+  }
+
+ private:
+  static QFont font() {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(11);
+    return f;
+  }
+  struct placed {
+    QRect inside;
+    QString text;
+  };
+  int scale_;
+  QFontMetrics metrics_;
+  label_spots spots_;
+  std::vector<placed> placed_;
+};
 
 // Whether two paths name the same file (links followed).
 bool same_file(const std::string& a, const std::string& b) {
@@ -186,7 +212,7 @@ int render(const render_options& o) {
                              std::to_string(count));
   const QImage picture = o.bitmap ? load_picture(*o.bitmap) : map_picture(o.map_file);
   coverage_builder cover(false);
-  zone_list named;
+  name_writer names(o.scale);
   outline_union outlines;
   std::optional<nav_record> selected;
   map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
@@ -201,7 +227,7 @@ int render(const render_options& o) {
       // An area with no room for a line of text never gets a name.
       if (o.names && width * o.scale >= name_room && height * o.scale >= name_room) {
         nav_record named_record = decode_record(piece.subspan(i * record_size, record_size));
-        named.areas.push_back(
+        names.offer(
             zone_area{static_cast<int>(k), left, top, width, height, r[4], std::move(named_record.name)});
       }
     }
@@ -217,7 +243,7 @@ int render(const render_options& o) {
   }
   if (o.scale > 1) box = box.scaled(box.size() * o.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   if (o.coverage) mark_uncovered(box, cover.cover(), o.scale);
-  if (o.names) write_names(box, named, o.scale);
+  if (o.names) names.draw(box);
   if (o.size)
     box = box.scaled(*o.size, *o.size, Qt::IgnoreAspectRatio,
                      *o.size < box.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
