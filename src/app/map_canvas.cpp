@@ -455,9 +455,11 @@ void map_canvas::apply_values(int row, const rect_values& values) {
 
 std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
   if (gesture_ != gesture_kind::move && gesture_ != gesture_kind::resize) return std::nullopt;
-  // In map pixels, so that a view scrolled during the drag keeps the area under the pointer.
-  return dragged(gesture_start_values_, gesture_, grip_, view_.zoom, gesture_press_.x, gesture_press_.y,
-                 pos.x() - view_.origin_x(), pos.y() - view_.origin_y());
+  // In map pixels at the zoom of the press, so that a view scrolled or zoomed
+  // during the drag still measures the pointer's movement over the map.
+  const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
+  return dragged(gesture_start_values_, gesture_, grip_, gesture_zoom_, gesture_press_.x, gesture_press_.y,
+                 at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
 }
 
 bool map_canvas::cancel_gesture() {
@@ -506,6 +508,7 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
       }
       gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
       gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
+      gesture_zoom_ = view_.zoom;
     } else if (o.kind == gesture_kind::create) {
       drag_press(create_, to_int32(b.x), to_int32(b.y));
       band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
