@@ -1,7 +1,8 @@
 // The zoomable map of the large map window: paints the document's picture,
 // the outlines, names and selection, and turns pointer and key events into
 // the document's commands. The geometry and the rules of every press, drag
-// and key live in mapview/zoom_view.
+// and key live in mapview/zoom_view. Escape drops a drag under way (the area
+// stays as it was), and with no drag it clears the selection.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -83,6 +84,9 @@ class map_canvas : public QAbstractScrollArea {
   // Writes the area's four numbers into the row as one edit.
   void apply_values(int row, const rect_values& values);
   void finish_gesture(QPoint pos);
+  // Drops the drag under way (move, resize or draw), leaving the area as it
+  // was; false when there was none.
+  bool cancel_gesture();
   std::optional<rect_values> gesture_values(QPoint pos) const;
   QRect screen_of(const rect_values& r) const;
   void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
@@ -113,7 +117,8 @@ class map_canvas : public QAbstractScrollArea {
   grip grip_ = grip::none;
   int gesture_row_ = -1;
   rect_values gesture_start_values_;
-  block_point gesture_start_block_;
+  block_point gesture_press_;  // map pixels from block (0, 0)'s corner, at gesture_zoom_
+  int gesture_zoom_ = 1;
   std::optional<rect_values> preview_;
   drag_state create_;
   std::optional<area_rect> band_;

@@ -15,9 +15,10 @@
 
 namespace navareo {
 
-// One per main window. Idle at start; a press (any button) starts or restarts
-// a drag, the next release reported to the box ends it. There is no cancel: a
-// release the box never hears of leaves the drag on.
+// One per main window (and one in the map window's canvas). Idle at start; a
+// press (any button) starts or restarts a drag, the next release reported to
+// the box ends it. The main window has no cancel: a release the box never
+// hears of leaves the drag on. The map window drops one on Escape.
 struct drag_state {
   std::int32_t drag_start_x = 0;
   std::int32_t drag_start_y = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -194,6 +195,46 @@ TEST(edit_history, the_saved_state_follows_undo_and_redo) {
   EXPECT_EQ(h.step_count(), 1u);
   f.editor.undo();
   EXPECT_EQ(f.table.row(0)->caption, "r0");
+}
+
+TEST(edit_history, steps_with_one_merge_key_join_within_the_window_only) {
+  editor_fixture f;
+  fill(f);
+  auto& h = f.editor.history();
+  using ms = std::chrono::milliseconds;
+  const edit_history::merge_key nudge_r1{1, 1};
+  const auto caption = [&](edit_history::time_point at, edit_history::merge_key key, const char* text) {
+    edit_history::step step(h, key, at);
+    f.table.set_caption(key.row, text);
+  };
+  const edit_history::time_point t0{};
+  caption(t0, nudge_r1, "a");
+  caption(t0 + edit_history::merge_window, nudge_r1, "b");  // exactly the window: joins
+  EXPECT_EQ(h.step_count(), 1u);
+  caption(t0 + 2 * edit_history::merge_window, nudge_r1, "c");
+  EXPECT_EQ(h.step_count(), 1u) << "the window runs from the last step, not the first";
+  caption(t0 + 4 * edit_history::merge_window, nudge_r1, "d");
+  EXPECT_EQ(h.step_count(), 2u);
+  caption(t0 + 4 * edit_history::merge_window, {2, 1}, "e");  // another kind
+  caption(t0 + 4 * edit_history::merge_window, {2, 2}, "f");  // another row
+  caption(t0 + 4 * edit_history::merge_window, {2, 2}, "g");
+  EXPECT_EQ(h.step_count(), 4u);
+  // A step made after an undo never joins the step before the undone one.
+  f.editor.undo();
+  caption(t0 + 4 * edit_history::merge_window, {2, 1}, "h");
+  EXPECT_EQ(h.step_count(), 4u);
+  f.editor.undo();
+  EXPECT_EQ(f.table.row(1)->caption, "e");
+  EXPECT_EQ(f.table.row(2)->caption, "r2");
+  f.editor.undo();
+  f.editor.undo();
+  EXPECT_EQ(f.table.row(1)->caption, "c");
+  caption(t0 + 2 * edit_history::merge_window + ms(1), nudge_r1, "i");
+  EXPECT_EQ(h.step_count(), 2u) << "nor the step before an undo";
+  f.editor.undo();
+  f.editor.undo();
+  EXPECT_EQ(f.table.row(1)->caption, "r1");
+  EXPECT_FALSE(h.can_undo());
 }
 
 TEST(edit_history, a_step_keeps_only_the_rows_it_changed) {
