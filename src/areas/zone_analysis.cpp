@@ -100,6 +100,13 @@ class coverage_builder::free_grid {
     visit(1, 0, grid_size, y_first, y_end, columns, take);
   }
 
+  // Only the blocks of `free` stay free; the unions follow.
+  void keep_only(const std::array<row_bits, grid_size>& free) {
+    for (std::size_t y = 0; y < grid_size; ++y) tree_[grid_size + y] = free[y];
+    for (std::size_t n = grid_size - 1; n >= 1; --n)
+      for (std::size_t w = 0; w < words_per_row; ++w) tree_[n][w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
+  }
+
   // After take changed row y's bits: the unions above it follow.
   void row_changed(int y) {
     for (std::size_t n = (static_cast<std::size_t>(grid_size) + static_cast<std::size_t>(y)) / 2; n >= 1;
@@ -135,7 +142,57 @@ coverage_builder::coverage_builder(bool keep_won)
   cover_.owner.assign(grid_blocks, -1);
 }
 
+coverage_builder::coverage_builder(adopt, coverage cover)
+    : cover_(std::move(cover)), grid_(std::make_unique<free_grid>()), keep_won_(false) {}
+
 coverage_builder::~coverage_builder() = default;
+
+std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::span<const zone_area> areas,
+                                                         std::int32_t first, block_rect before,
+                                                         block_rect after) {
+  std::vector<std::int32_t> changed{first};
+  if (before == after) return changed;
+  // The blocks to hand out again: those of either rectangle that the area
+  // itself or a later one won, or that no area won. Blocks of earlier areas
+  // stay theirs whatever this area does.
+  std::array<row_bits, grid_size> free{};
+  std::int32_t freed = 0;
+  const auto release = [&](const block_rect& r) {
+    for (int y = r.y_first; y < r.y_end; ++y)
+      for (int x = r.x_first; x < r.x_end; ++x) {
+        std::uint64_t& word = free[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 64)];
+        const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+        if (word & bit) continue;
+        std::int32_t& o = cover.owner[static_cast<std::size_t>(y * grid_size + x)];
+        if (o >= 0 && o < first) continue;
+        word |= bit;
+        ++freed;
+        if (o < 0) continue;
+        --cover.won[static_cast<std::size_t>(o)];
+        if (changed.back() != o) changed.push_back(o);
+        o = -1;
+        ++cover.uncovered;
+      }
+  };
+  if (!before.empty()) release(before);
+  if (!after.empty()) release(after);
+  if (freed == 0) return changed;
+
+  coverage_builder builder(adopt{}, std::move(cover));
+  builder.grid_->keep_only(free);
+  for (std::size_t k = static_cast<std::size_t>(first); k < areas.size() && freed > 0; ++k) {
+    const auto index = static_cast<std::int32_t>(k);
+    const std::int32_t won = builder.paint(areas[k], index);
+    if (won == 0) continue;
+    freed -= won;
+    builder.cover_.won[k] += won;
+    changed.push_back(index);
+  }
+  cover = builder.take();
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
 
 std::int32_t coverage_builder::add(const zone_area& area) {
   const std::int32_t index = added_++;

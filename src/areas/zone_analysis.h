@@ -114,8 +114,19 @@ class coverage_builder {
   const coverage& cover() const { return cover_; }
   coverage take() { return std::move(cover_); }
 
+  // Brings cover (built from areas, with `won` kept) up to date after the
+  // area at index first changed where it lies, given the blocks it covered
+  // before and covers now. Only the blocks of those two rectangles that no
+  // earlier area wins are handed out again, by areas first onwards, so an
+  // edit costs what a build costs at most and usually far less. Returns the
+  // area indexes whose count of won blocks changed (first among them).
+  static std::vector<std::int32_t> update_moved(coverage& cover, std::span<const zone_area> areas,
+                                                std::int32_t first, block_rect before, block_rect after);
+
  private:
   class free_grid;
+  struct adopt {};
+  coverage_builder(adopt, coverage cover);
   std::int32_t paint(const zone_area& area, std::int32_t index);
   coverage cover_;
   std::unique_ptr<free_grid> grid_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -69,18 +70,26 @@ area_rect row_rect(const area_row& row) {
 }
 
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas) {
+                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known) {
   if (loading) return;
+  const std::span<const area_row> rows = table.rows();
+  const auto rect_of = [&](std::size_t i) {
+    if (known && i < known->size() && (*known)[i]) {
+      const rect_values& v = *(*known)[i];
+      return area_rect{v.left, v.top, v.left + v.width, v.top + v.height};
+    }
+    return row_rect(rows[i]);
+  };
   if (!canvas.takes_outline_union()) {
-    for (const area_row& row : table.rows()) {
-      const area_rect r = row_rect(row);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const area_rect r = rect_of(i);
       canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, area_colour);
     }
   } else {
     outline_union outlines;
     try {
-      for (const area_row& row : table.rows()) {
-        const area_rect r = row_rect(row);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const area_rect r = rect_of(i);
         outlines.add(r.x1, r.y1, r.x2, r.y2);
       }
     } catch (const std::exception&) {

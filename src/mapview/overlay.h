@@ -12,6 +12,7 @@
 
 #include "areas/area_table.h"
 #include "mapfile/cmp_format.h"
+#include "mapview/zoom_view.h"
 
 namespace navareo {
 
@@ -123,8 +124,10 @@ area_rect row_rect(const area_row& row);
 // first in area_colour (gathered in an outline_union and drawn at once, so a
 // pass costs little more per row than reading its numbers); a row whose rectangle cannot be read ends the
 // pass with that failure (the outlines drawn so far stay, the selection is not drawn). Then the selected row
-// again in selection_colour, its failures ignored.
+// again in selection_colour, its failures ignored. known, when given, holds
+// the rows' numbers already read (per row; nothing for a row that did not
+// read all five): those rows are not read again, the others are.
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas);
+                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known = nullptr);
 
 }  // namespace navareo
