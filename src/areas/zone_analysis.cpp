@@ -223,8 +223,10 @@ std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) 
     }
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
+      bool changed = false;
       for (std::size_t w = 0; w < words_per_row; ++w) {
         std::uint64_t taken = row[w] & columns[w];
+        changed |= taken != 0;
         row[w] &= ~taken;
         // Counted while written: without a popcount instruction in the
         // target, std::popcount is a library call per word.
@@ -232,7 +234,7 @@ std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) 
           c.owner[static_cast<std::size_t>(y * grid_size) + 64 * w +
                   static_cast<std::size_t>(std::countr_zero(taken))] = index;
       }
-      grid.row_changed(y);
+      if (changed) grid.row_changed(y);
     });
     c.uncovered -= won;
     return won;
@@ -362,11 +364,11 @@ struct fxt_use {
   row_list members;
   // Hashes of the names, gathered once a second name turns up: appended as
   // they come (an insert into a set per fxt number would miss the cache on
-  // every record) and sorted free of repeats when they reach twice what the
-  // last sort left, so that they take at most 16 bytes a distinct name.
-  // Sorted in place when the count is asked for.
+  // every record) and freed of repeats when they reach twice what the last
+  // squeeze left, so that they take at most 16 bytes a distinct name.
+  // Squeezed in place when the count is asked for.
   mutable std::vector<std::uint64_t> names;
-  mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are sorted and distinct
+  mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are distinct
 
   static constexpr std::size_t names_shown = 5;
 
@@ -383,10 +385,34 @@ struct fxt_use {
     if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
   }
   std::size_t distinct() const { return distinct_upto = squeeze(names); }
+  // Leaves each hash once, in no particular order. Through a small
+  // open-addressed table that stays in the cache while the hashes stream
+  // through it: a sort cost several times as much.
   static std::size_t squeeze(std::vector<std::uint64_t>& hashes) {
-    std::sort(hashes.begin(), hashes.end());
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-    return hashes.size();
+    const int bits = std::max(4, static_cast<int>(std::bit_width(hashes.size())) + 1);
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    // A slot holds its hash plus one, so that 0 marks a free slot; the hash
+    // whose successor is 0 gets a flag of its own.
+    std::vector<std::uint64_t> slots(mask + 1, 0);
+    bool saw_last = false;
+    std::size_t kept = 0;
+    for (const std::uint64_t h : hashes) {
+      if (h == ~std::uint64_t{0}) {
+        if (!saw_last) hashes[kept++] = h;
+        saw_last = true;
+        continue;
+      }
+      for (std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> (64 - bits);; i = (i + 1) & mask) {
+        if (slots[i] == h + 1) break;
+        if (slots[i] == 0) {
+          slots[i] = h + 1;
+          hashes[kept++] = h;
+          break;
+        }
+      }
+    }
+    hashes.resize(kept);
+    return kept;
   }
 };
 
