@@ -23,7 +23,9 @@ map_analysis analyse_rows(const area_table& table) {
     if (row >= rows) continue;
     a.areas[row] = rect_values{z.left, z.top, z.width, z.height};
     a.zone_of_row[row] = static_cast<int>(i);
+    a.outlines.add(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
   }
+  a.unread = a.zones.unreadable.size();
   for (std::int32_t i : hidden_areas(a.zones.areas, a.cover)) {
     const auto row = static_cast<std::size_t>(a.zones.areas[static_cast<std::size_t>(i)].row);
     if (row < rows) a.hidden[row] = true;
@@ -40,7 +42,9 @@ bool update_row(map_analysis& a, const area_table& table, int row) {
   const auto& v = n.value;
   zone_area& z = a.zones.areas[static_cast<std::size_t>(index)];
   const block_rect before = covered_blocks(z);
+  a.outlines.remove(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
   z = zone_area{row, v[0], v[1], v[2], v[3], v[4], r->caption};
+  a.outlines.add(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
   const block_rect after = covered_blocks(z);
   a.areas[static_cast<std::size_t>(row)] = rect_values{z.left, z.top, z.width, z.height};
   a.touched.push_back(row);

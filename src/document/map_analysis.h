@@ -11,6 +11,7 @@
 
 #include "areas/area_table.h"
 #include "areas/zone_analysis.h"
+#include "mapview/overlay.h"
 #include "mapview/zoom_view.h"
 
 namespace navareo {
@@ -21,6 +22,10 @@ struct map_analysis {
   std::vector<std::optional<rect_values>> areas;  // per row; nothing for a row that does not read
   std::vector<int> zone_of_row;                   // per row, index into zones.areas, -1 none
   std::vector<bool> hidden;                       // per row: covers blocks but wins none
+  // The outlines of every row whose area reads, as the main window draws
+  // them, and how many rows do not read (the outlines serve only when none).
+  outline_union outlines;
+  std::size_t unread = 0;
 
   // Which whole analysis this one continues (each analyse_rows gives a new
   // number), and the rows that update_row has touched since, in order, each

@@ -158,6 +158,23 @@ TEST(paint_overlay, takes_the_numbers_already_read_and_reads_only_the_others) {
   EXPECT_EQ(g.at(100, 100), 0x00FF00u);
 }
 
+TEST(paint_overlay, draws_a_kept_union_of_every_outline_as_it_stands) {
+  area_table table;
+  table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("b", {"100", "100", "20", "20", "1"})});
+  table.select(1);
+  outline_union all;
+  all.add(10, 20, 40, 25);
+  all.add(0, 0, 3, 3);
+  all.add(100, 100, 120, 120);
+  all.remove(0, 0, 3, 3);
+  pixel_grid g;
+  paint_overlay(table, false, 0x00FF00, 0xFF0000, g, nullptr, &all);
+  EXPECT_EQ(g.at(10, 20), 0x00FF00u);
+  EXPECT_EQ(g.at(0, 0), 0u);
+  EXPECT_EQ(g.at(119, 119), 0xFF0000u);
+  EXPECT_EQ(g.outlines, 3);
+}
+
 TEST(paint_overlay, draws_nothing_while_loading) {
   area_table table;
   table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("half", {"1"})});
