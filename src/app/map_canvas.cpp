@@ -66,12 +66,17 @@ class label_spots {
     const int last = std::min(static_cast<int>(strips_.size()) - 1, (r.bottom() - top_) / strip);
     for (int i = first; i <= last; ++i)
       for (const QRect& t : strips_[static_cast<std::size_t>(i)])
-        if (t.intersects(r)) return false;
+        if (overlap(t, r)) return false;
     for (int i = first; i <= last; ++i) strips_[static_cast<std::size_t>(i)].push_back(r);
     return true;
   }
 
  private:
+  // QRect::intersects for rectangles that hold pixels, as labels always
+  // do; inline, since a paint asks it very many times.
+  static bool overlap(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+  }
   static constexpr int strip = 16;
   int top_;
   std::vector<std::vector<QRect>> strips_;
@@ -117,6 +122,7 @@ void map_canvas::rebuild() {
       if (row >= rows) continue;
       names_[row] = area_name(*table.row(static_cast<int>(row)));
       name_widths_[row] = -1;
+      elided_[row] = {};
       const auto now = outline_of(a, row);
       const auto& was = outlined_[row];
       if (was.has_value() == now.has_value() &&
@@ -144,6 +150,7 @@ void map_canvas::rebuild_all(const map_analysis& a) {
   const auto rows = static_cast<std::size_t>(table.count());
   names_.assign(rows, QString());
   name_widths_.assign(rows, -1);
+  elided_.assign(rows, {});
   for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
   outlined_.assign(rows, std::nullopt);
   std::vector<block_outlines::area> outlined;
@@ -286,10 +293,18 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
       colours[static_cast<std::size_t>(bx)] = c;
     }
     const std::int64_t sy = oy + by * zoom;
+    // The rows of a block row are all alike but its grid line: the first is
+    // made block by block, the others copied from it.
+    const QRgb* made = nullptr;
     for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
          y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
       auto* row = row_at(y);
       const bool line_row = grid && y == sy;
+      if (!line_row && made) {
+        std::copy(made + box.left(), made + box.right() + 1, row + box.left());
+        continue;
+      }
+      if (!line_row) made = row;
       for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
         const std::int64_t sx = ox + bx * zoom;
         const std::int64_t from = std::max<std::int64_t>(sx, box.left());
@@ -395,6 +410,7 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
   if (name_font_ != font()) {
     name_font_ = font();
     std::fill(name_widths_.begin(), name_widths_.end(), -1);
+    std::fill(elided_.begin(), elided_.end(), elided_name{});
   }
   // How many names already start at each place. A place is a corner of the
   // visible part of an area; at a whole zoom each block edge has a screen
@@ -419,9 +435,10 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
     const int width = std::min(name_widths_[i], inside.width());
     const QRect label(inside.x(), inside.y(), width + 1, text_height);
     if (width <= 0 || !taken.take(label) || !label.intersects(clip)) continue;
-    const QString shown = name_widths_[i] <= inside.width()
-                              ? names_[i]
-                              : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
+    elided_name& cut = elided_[i];
+    if (name_widths_[i] > inside.width() && cut.width != inside.width())
+      cut = {inside.width(), metrics.elidedText(names_[i], Qt::ElideRight, inside.width())};
+    const QString& shown = name_widths_[i] <= inside.width() ? names_[i] : cut.text;
     if (shown.isEmpty()) continue;
     const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
     draw_haloed_text(p, baseline, shown, area_colour);

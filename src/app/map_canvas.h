@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -112,6 +113,12 @@ class map_canvas : public QAbstractScrollArea {
   std::size_t seen_touched_ = 0;                               // and how many of its touched rows they follow
   std::vector<QString> names_;                                 // per row, as shown
   std::vector<int> name_widths_;  // per row, in pixels of name_font_; -1 not measured yet
+  // Per row, the name cut to the last width it had to fit (width -1: none yet).
+  struct elided_name {
+    int width = -1;
+    QString text;
+  };
+  std::vector<elided_name> elided_;
   QFont name_font_;
   QImage layer_;    // what paint_blocks draws, the viewport's size
   QImage picture_;  // the document's map picture
