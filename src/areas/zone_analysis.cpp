@@ -385,8 +385,9 @@ struct fxt_use {
     if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
   }
   std::size_t distinct() const { return distinct_upto = squeeze(names); }
-  // Leaves each hash once, in no particular order. Through a small
-  // open-addressed table that stays in the cache while the hashes stream
+  // Leaves each hash once, in no particular order. Through an open-addressed
+  // table of two to four slots a hash, which stays in the cache for the
+  // usual few hundred names an fxt number has while the hashes stream
   // through it: a sort cost several times as much.
   static std::size_t squeeze(std::vector<std::uint64_t>& hashes) {
     const int bits = std::max(4, static_cast<int>(std::bit_width(hashes.size())) + 1);

@@ -4,10 +4,10 @@
 // maker should look at, and the lines of the game's text file that name the
 // areas.
 //
-// Callers: navareo-cli (check, fxt, render --coverage) and the large map
-// window, which recomputes everything after every change of the table. The
-// whole analysis of 10,000 areas takes well under 2 ms, so recomputing on each
-// change is fine; nothing here keeps state between calls.
+// Callers: navareo-cli (check, fxt, render --coverage) and the map document,
+// which analyses its rows once and then follows an edit of one row with
+// coverage_builder::update_moved, at a cost that follows the blocks the row
+// covers rather than the number of rows.
 //
 // Everything works on a list of zone_area values: the numbers of each area as
 // parse_int reads them, together with the area's row in the table. Build the
