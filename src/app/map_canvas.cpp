@@ -417,7 +417,8 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
   // position of its own, so a place is known by the blocks of the area's
   // left and top edges, or 0 where the edge lies at or before the viewport's.
   constexpr std::size_t places = grid_size + 1;
-  std::vector<int> names_at(places * places, 0);
+  std::vector<int>& names_at = names_at_;
+  names_at.assign(places * places, 0);
   label_spots taken(viewport()->rect());
   const QRect view_rect = viewport()->rect();
   for (std::size_t i = 0; i < values.size(); ++i) {

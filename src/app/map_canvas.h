@@ -119,6 +119,7 @@ class map_canvas : public QAbstractScrollArea {
     QString text;
   };
   std::vector<elided_name> elided_;
+  std::vector<int> names_at_;  // paint_names' count of names per place, kept to spare an allocation a paint
   QFont name_font_;
   QImage layer_;    // what paint_blocks draws, the viewport's size
   QImage picture_;  // the document's map picture
