@@ -1,7 +1,8 @@
 // The large map window, offscreen, with a 1280 x 1024 map view: a full
 // repaint at several zooms (goal: under 16 ms with 10,000 areas), the hover
-// update when the pointer enters another block (goal: under 1 ms), and the
-// zone analysis that follows every change of the table.
+// update when the pointer enters another block (goal: under 1 ms), and a
+// nudge, an undo and a redo on a map of 100,000 areas from the edit to both
+// windows drawn again (goal: under 16 ms each).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -96,6 +97,24 @@ BENCHMARK(nudge)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Undo and redo of a nudge, one after the other, each with the analysis
+// brought up to date and both windows drawn again.
+void undo_redo(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  map_document& document = w.editor.document();
+  document.select_row_and_load_fields(0);
+  document.set_row_values(0, nudged(*document.analysis().areas[0], arrow::right, 1));
+  bool undone = false;
+  for (auto _ : s) {
+    undone = !undone;
+    if (!(undone ? document.undo() : document.redo())) s.SkipWithError("nothing to undo or redo");
+    w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
+  }
+}
+BENCHMARK(undo_redo)->Name("map_window_undo_redo")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -403,6 +403,11 @@ void TEditor::build_map_column(QWidget* panel) {
   PaintBox1->setGeometry(53, 5, 256, 256);
   PaintBox1->area_colour = [this] { return area_colour(); };
   PaintBox1->selection_colour = [this] { return selection_colour(); };
+  PaintBox1->known_areas = [this] { return &document().analysis().areas; };
+  PaintBox1->all_outlines = [this]() -> const outline_union* {
+    const map_analysis& a = document().analysis();
+    return a.unread == 0 ? &a.outlines : nullptr;
+  };
   PaintBox1->setToolTip(QStringLiteral("Ctrl+M opens the large map window"));
 
   auto swatch = [&](const char* name, const QString& caption, QRect geometry, QColor colour) {

@@ -20,7 +20,6 @@
 #include <array>
 #include <exception>
 #include <limits>
-#include <unordered_map>
 
 #include "base/cp1250.h"
 #include "document/map_document.h"
@@ -76,19 +75,39 @@ void map_canvas::invalidate() {
 
 const std::vector<std::optional<rect_values>>& map_canvas::areas() { return document_.analysis().areas; }
 
+std::optional<block_outlines::area> map_canvas::outline_of(const map_analysis& a, std::size_t row) {
+  if (row >= a.areas.size() || !a.areas[row]) return std::nullopt;
+  const auto g = on_grid(*a.areas[row]);
+  if (!g) return std::nullopt;
+  return block_outlines::area{*g, a.hidden[row]};
+}
+
 void map_canvas::rebuild() {
   const map_analysis& a = document_.analysis();
   const area_table& table = document_.table();
   const auto rows = static_cast<std::size_t>(table.count());
-  names_.assign(rows, QString());
-  name_widths_.assign(rows, -1);
-  for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
-  std::vector<block_outlines::area> outlined;
-  outlined.reserve(rows);
-  for (std::size_t row = 0; row < rows && row < a.areas.size(); ++row)
-    if (a.areas[row])
-      if (const auto g = on_grid(*a.areas[row])) outlined.push_back({*g, a.hidden[row]});
-  outlines_ = block_outlines::of(outlined);
+  if (a.whole != seen_whole_ || a.touched.size() < seen_touched_ || names_.size() != rows ||
+      outlined_.size() != rows) {
+    rebuild_all(a);
+  } else {
+    for (std::size_t k = seen_touched_; k < a.touched.size(); ++k) {
+      const auto row = static_cast<std::size_t>(a.touched[k]);
+      if (row >= rows) continue;
+      names_[row] = area_name(*table.row(static_cast<int>(row)));
+      name_widths_[row] = -1;
+      elided_[row] = {};
+      const auto now = outline_of(a, row);
+      const auto& was = outlined_[row];
+      if (was.has_value() == now.has_value() &&
+          (!now || (was->blocks == now->blocks && was->dashed == now->dashed)))
+        continue;
+      if (was) outlines_.change(*was, -1);
+      if (now) outlines_.change(*now, +1);
+      outlined_[row] = now;
+    }
+  }
+  seen_whole_ = a.whole;
+  seen_touched_ = a.touched.size();
   coverage_mask_ = QImage(grid_size, grid_size, QImage::Format_ARGB32_Premultiplied);
   coverage_mask_.fill(Qt::transparent);
   const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
@@ -97,6 +116,21 @@ void map_canvas::rebuild() {
     std::fill(line + run.x_first, line + run.x_end, mark);
   }
   dirty_ = false;
+}
+
+void map_canvas::rebuild_all(const map_analysis& a) {
+  const area_table& table = document_.table();
+  const auto rows = static_cast<std::size_t>(table.count());
+  names_.assign(rows, QString());
+  name_widths_.assign(rows, -1);
+  elided_.assign(rows, {});
+  for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
+  outlined_.assign(rows, std::nullopt);
+  std::vector<block_outlines::area> outlined;
+  outlined.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row)
+    if ((outlined_[row] = outline_of(a, row))) outlined.push_back(*outlined_[row]);
+  outlines_ = block_outlines::of(outlined);
 }
 
 std::vector<int> map_canvas::rows_under(block_point block) {
@@ -232,10 +266,18 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
       colours[static_cast<std::size_t>(bx)] = c;
     }
     const std::int64_t sy = oy + by * zoom;
+    // The rows of a block row are all alike but its grid line: the first is
+    // made block by block, the others copied from it.
+    const QRgb* made = nullptr;
     for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
          y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
       auto* row = row_at(y);
       const bool line_row = grid && y == sy;
+      if (!line_row && made) {
+        std::copy(made + box.left(), made + box.right() + 1, row + box.left());
+        continue;
+      }
+      if (!line_row) made = row;
       for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
         const std::int64_t sx = ox + bx * zoom;
         const std::int64_t from = std::max<std::int64_t>(sx, box.left());
@@ -341,8 +383,15 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
   if (name_font_ != font()) {
     name_font_ = font();
     std::fill(name_widths_.begin(), name_widths_.end(), -1);
+    std::fill(elided_.begin(), elided_.end(), elided_name{});
   }
-  std::unordered_map<std::int64_t, int> names_at;
+  // How many names already start at each place. A place is a corner of the
+  // visible part of an area; at a whole zoom each block edge has a screen
+  // position of its own, so a place is known by the blocks of the area's
+  // left and top edges, or 0 where the edge lies at or before the viewport's.
+  constexpr std::size_t places = grid_size + 1;
+  std::vector<int>& names_at = names_at_;
+  names_at.assign(places * places, 0);
   label_spots taken(viewport()->rect().top(), viewport()->rect().height());
   const QRect view_rect = viewport()->rect();
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -351,8 +400,9 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
     if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
     const QRect seen = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2)).intersected(view_rect);
     if (seen.width() < 24 || seen.height() < text_height + 4) continue;
-    const std::int64_t anchor = (std::int64_t{seen.x()} << 32) ^ static_cast<std::uint32_t>(seen.y());
-    const int line = names_at[anchor]++;
+    const auto place_x = seen.x() <= view_rect.x() ? 0 : static_cast<std::size_t>(g->x1) + 1;
+    const auto place_y = seen.y() <= view_rect.y() ? 0 : static_cast<std::size_t>(g->y1) + 1;
+    const int line = names_at[place_y * places + place_x]++;
     const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
     if (inside.height() < text_height) continue;
     if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
@@ -361,9 +411,10 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
     if (width <= 0 || !taken.take({label.x(), label.y(), label.width(), label.height()}) ||
         !label.intersects(clip))
       continue;
-    const QString shown = name_widths_[i] <= inside.width()
-                              ? names_[i]
-                              : metrics.elidedText(names_[i], Qt::ElideRight, inside.width());
+    elided_name& cut = elided_[i];
+    if (name_widths_[i] > inside.width() && cut.width != inside.width())
+      cut = {inside.width(), metrics.elidedText(names_[i], Qt::ElideRight, inside.width())};
+    const QString& shown = name_widths_[i] <= inside.width() ? names_[i] : cut.text;
     if (shown.isEmpty()) continue;
     const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
     draw_haloed_text(p, baseline, shown, area_colour);

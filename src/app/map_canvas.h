@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ class QPainter;
 namespace navareo {
 
 class map_document;
+struct map_analysis;
 struct area_row;
 
 // How the map window names a row and its area.
@@ -94,8 +96,13 @@ class map_canvas : public QAbstractScrollArea {
   void paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading);
   void paint_names(QPainter& p, const QRect& clip, const block_range& blocks);
   void paint_selection(QPainter& p);
-  // The outlines, the coverage tint and the names, made again after the rows changed.
+  // The outlines, the coverage tint and the names, made again after the rows
+  // changed: only the rows the analysis touched since the last time when it
+  // continues the same whole analysis, else all of them.
   void rebuild();
+  void rebuild_all(const map_analysis& a);
+  // The outline of row as the analysis has it: nothing when it is off the grid.
+  static std::optional<block_outlines::area> outline_of(const map_analysis& a, std::size_t row);
 
   map_document& document_;
   zoom_view view_;
@@ -105,8 +112,18 @@ class map_canvas : public QAbstractScrollArea {
   bool dirty_ = true;
   QImage coverage_mask_;
   block_outlines outlines_;
-  std::vector<QString> names_;    // per row, as shown
+  std::vector<std::optional<block_outlines::area>> outlined_;  // per row: what outlines_ holds of it
+  std::uint64_t seen_whole_ = 0;                               // the whole analysis the caches were made from
+  std::size_t seen_touched_ = 0;                               // and how many of its touched rows they follow
+  std::vector<QString> names_;                                 // per row, as shown
   std::vector<int> name_widths_;  // per row, in pixels of name_font_; -1 not measured yet
+  // Per row, the name cut to the last width it had to fit (width -1: none yet).
+  struct elided_name {
+    int width = -1;
+    QString text;
+  };
+  std::vector<elided_name> elided_;
+  std::vector<int> names_at_;  // paint_names' count of names per place, kept to spare an allocation a paint
   QFont name_font_;
   QImage layer_;    // what paint_blocks draws, the viewport's size
   QImage picture_;  // the document's map picture

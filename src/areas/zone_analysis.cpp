@@ -100,6 +100,13 @@ class coverage_builder::free_grid {
     visit(1, 0, grid_size, y_first, y_end, columns, take);
   }
 
+  // Only the blocks of `free` stay free; the unions follow.
+  void keep_only(const std::array<row_bits, grid_size>& free) {
+    for (std::size_t y = 0; y < grid_size; ++y) tree_[grid_size + y] = free[y];
+    for (std::size_t n = grid_size - 1; n >= 1; --n)
+      for (std::size_t w = 0; w < words_per_row; ++w) tree_[n][w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
+  }
+
   // After take changed row y's bits: the unions above it follow.
   void row_changed(int y) {
     for (std::size_t n = (static_cast<std::size_t>(grid_size) + static_cast<std::size_t>(y)) / 2; n >= 1;
@@ -135,7 +142,57 @@ coverage_builder::coverage_builder(bool keep_won)
   cover_.owner.assign(grid_blocks, -1);
 }
 
+coverage_builder::coverage_builder(adopt, coverage cover)
+    : cover_(std::move(cover)), grid_(std::make_unique<free_grid>()), keep_won_(false) {}
+
 coverage_builder::~coverage_builder() = default;
+
+std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::span<const zone_area> areas,
+                                                         std::int32_t first, block_rect before,
+                                                         block_rect after) {
+  std::vector<std::int32_t> changed{first};
+  if (before == after) return changed;
+  // The blocks to hand out again: those of either rectangle that the area
+  // itself or a later one won, or that no area won. Blocks of earlier areas
+  // stay theirs whatever this area does.
+  std::array<row_bits, grid_size> free{};
+  std::int32_t freed = 0;
+  const auto release = [&](const block_rect& r) {
+    for (int y = r.y_first; y < r.y_end; ++y)
+      for (int x = r.x_first; x < r.x_end; ++x) {
+        std::uint64_t& word = free[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 64)];
+        const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+        if (word & bit) continue;
+        std::int32_t& o = cover.owner[static_cast<std::size_t>(y * grid_size + x)];
+        if (o >= 0 && o < first) continue;
+        word |= bit;
+        ++freed;
+        if (o < 0) continue;
+        --cover.won[static_cast<std::size_t>(o)];
+        if (changed.back() != o) changed.push_back(o);
+        o = -1;
+        ++cover.uncovered;
+      }
+  };
+  if (!before.empty()) release(before);
+  if (!after.empty()) release(after);
+  if (freed == 0) return changed;
+
+  coverage_builder builder(adopt{}, std::move(cover));
+  builder.grid_->keep_only(free);
+  for (std::size_t k = static_cast<std::size_t>(first); k < areas.size() && freed > 0; ++k) {
+    const auto index = static_cast<std::int32_t>(k);
+    const std::int32_t won = builder.paint(areas[k], index);
+    if (won == 0) continue;
+    freed -= won;
+    builder.cover_.won[k] += won;
+    changed.push_back(index);
+  }
+  cover = builder.take();
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
 
 std::int32_t coverage_builder::add(const zone_area& area) {
   const std::int32_t index = added_++;
@@ -166,8 +223,10 @@ std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) 
     }
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
+      bool changed = false;
       for (std::size_t w = 0; w < words_per_row; ++w) {
         std::uint64_t taken = row[w] & columns[w];
+        changed |= taken != 0;
         row[w] &= ~taken;
         // Counted while written: without a popcount instruction in the
         // target, std::popcount is a library call per word.
@@ -175,7 +234,7 @@ std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) 
           c.owner[static_cast<std::size_t>(y * grid_size) + 64 * w +
                   static_cast<std::size_t>(std::countr_zero(taken))] = index;
       }
-      grid.row_changed(y);
+      if (changed) grid.row_changed(y);
     });
     c.uncovered -= won;
     return won;
@@ -305,11 +364,11 @@ struct fxt_use {
   row_list members;
   // Hashes of the names, gathered once a second name turns up: appended as
   // they come (an insert into a set per fxt number would miss the cache on
-  // every record) and sorted free of repeats when they reach twice what the
-  // last sort left, so that they take at most 16 bytes a distinct name.
-  // Sorted in place when the count is asked for.
+  // every record) and freed of repeats when they reach twice what the last
+  // squeeze left, so that they take at most 16 bytes a distinct name.
+  // Squeezed in place when the count is asked for.
   mutable std::vector<std::uint64_t> names;
-  mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are sorted and distinct
+  mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are distinct
 
   static constexpr std::size_t names_shown = 5;
 
@@ -326,10 +385,35 @@ struct fxt_use {
     if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
   }
   std::size_t distinct() const { return distinct_upto = squeeze(names); }
+  // Leaves each hash once, in no particular order. Through an open-addressed
+  // table of two to four slots a hash, which stays in the cache for the
+  // usual few hundred names an fxt number has while the hashes stream
+  // through it: a sort cost several times as much.
   static std::size_t squeeze(std::vector<std::uint64_t>& hashes) {
-    std::sort(hashes.begin(), hashes.end());
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-    return hashes.size();
+    const int bits = std::max(4, static_cast<int>(std::bit_width(hashes.size())) + 1);
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    // A slot holds its hash plus one, so that 0 marks a free slot; the hash
+    // whose successor is 0 gets a flag of its own.
+    std::vector<std::uint64_t> slots(mask + 1, 0);
+    bool saw_last = false;
+    std::size_t kept = 0;
+    for (const std::uint64_t h : hashes) {
+      if (h == ~std::uint64_t{0}) {
+        if (!saw_last) hashes[kept++] = h;
+        saw_last = true;
+        continue;
+      }
+      for (std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> (64 - bits);; i = (i + 1) & mask) {
+        if (slots[i] == h + 1) break;
+        if (slots[i] == 0) {
+          slots[i] = h + 1;
+          hashes[kept++] = h;
+          break;
+        }
+      }
+    }
+    hashes.resize(kept);
+    return kept;
   }
 };
 

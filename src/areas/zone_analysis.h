@@ -4,10 +4,10 @@
 // maker should look at, and the lines of the game's text file that name the
 // areas.
 //
-// Callers: navareo-cli (check, fxt, render --coverage) and the large map
-// window, which recomputes everything after every change of the table. The
-// whole analysis of 10,000 areas takes well under 2 ms, so recomputing on each
-// change is fine; nothing here keeps state between calls.
+// Callers: navareo-cli (check, fxt, render --coverage) and the map document,
+// which analyses its rows once and then follows an edit of one row with
+// coverage_builder::update_moved, at a cost that follows the blocks the row
+// covers rather than the number of rows.
 //
 // Everything works on a list of zone_area values: the numbers of each area as
 // parse_int reads them, together with the area's row in the table. Build the
@@ -114,8 +114,19 @@ class coverage_builder {
   const coverage& cover() const { return cover_; }
   coverage take() { return std::move(cover_); }
 
+  // Brings cover (built from areas, with `won` kept) up to date after the
+  // area at index first changed where it lies, given the blocks it covered
+  // before and covers now. Only the blocks of those two rectangles that no
+  // earlier area wins are handed out again, by areas first onwards, so an
+  // edit costs what a build costs at most and usually far less. Returns the
+  // area indexes whose count of won blocks changed (first among them).
+  static std::vector<std::int32_t> update_moved(coverage& cover, std::span<const zone_area> areas,
+                                                std::int32_t first, block_rect before, block_rect after);
+
  private:
   class free_grid;
+  struct adopt {};
+  coverage_builder(adopt, coverage cover);
   std::int32_t paint(const zone_area& area, std::int32_t index);
   coverage cover_;
   std::unique_ptr<free_grid> grid_;

@@ -1,6 +1,7 @@
 #include "cli/check_report.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/json_writer.h"
 
@@ -21,14 +22,17 @@ check_result check_map(nav_reader& map) {
   map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
     for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
       const std::uint8_t* r = piece.data() + i * record_size;
-      const auto name = std::span(r + 5, name_size);
+      // Straight into the reused buffer: a name ends at its first zero byte.
+      const auto* name = reinterpret_cast<const char*>(r + 5);
+      const void* zero = std::memchr(name, 0, name_size);
       area.row = static_cast<int>(first + i);
       area.left = r[0];
       area.top = r[1];
       area.width = r[2];
       area.height = r[3];
       area.fxt = r[4];
-      area.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
+      area.name.assign(name,
+                       zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : name_size);
       checker.add(area, cover.add(area));
     }
     result.areas = first + piece.size() / record_size;

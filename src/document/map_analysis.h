@@ -11,6 +11,7 @@
 
 #include "areas/area_table.h"
 #include "areas/zone_analysis.h"
+#include "mapview/overlay.h"
 #include "mapview/zoom_view.h"
 
 namespace navareo {
@@ -21,6 +22,17 @@ struct map_analysis {
   std::vector<std::optional<rect_values>> areas;  // per row; nothing for a row that does not read
   std::vector<int> zone_of_row;                   // per row, index into zones.areas, -1 none
   std::vector<bool> hidden;                       // per row: covers blocks but wins none
+  // The outlines of every row whose area reads, as the main window draws
+  // them, and how many rows do not read (the outlines serve only when none).
+  outline_union outlines;
+  std::size_t unread = 0;
+
+  // Which whole analysis this one continues (each analyse_rows gives a new
+  // number), and the rows that update_row has touched since, in order, each
+  // as often as it was touched: a view that remembers both can bring its own
+  // per-row caches up to date by redoing only the rows it has not seen yet.
+  std::uint64_t whole = 0;
+  std::vector<int> touched;
 
   // The rows whose area covers block (x, y), in priority order; none off the grid.
   std::vector<int> rows_under(std::int64_t x, std::int64_t y) const;
@@ -30,5 +42,13 @@ struct map_analysis {
 };
 
 map_analysis analyse_rows(const area_table& table);
+
+// Brings a, an analysis of table before its row `row` changed, up to date
+// with the row as it is now, at a cost that follows the blocks the row covers
+// (before and after) rather than the number of rows; the result is the same
+// as analyse_rows of the table. False, with a left as it was, when the change
+// moves areas in the zone list (the row turned readable or unreadable): only
+// a whole analysis can follow then.
+bool update_row(map_analysis& a, const area_table& table, int row);
 
 }  // namespace navareo

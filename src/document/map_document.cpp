@@ -59,8 +59,14 @@ table_subscription map_document::subscribe(table_listener listener) {
 
 void map_document::pass_on(const table_change& c) {
   using k = table_change::kind;
-  if (c.what == k::inserted || c.what == k::removed || c.what == k::row_changed || c.what == k::captions_set)
+  // One row changed (a nudge, an undo of one) costs that row; changes that
+  // move rows, or rows turning readable or not, take a whole analysis.
+  if ((c.what == k::row_changed || c.what == k::captions_set) && analysis_ && c.count == 1) {
+    if (!update_row(*analysis_, table_, c.first)) analysis_.reset();
+  } else if (c.what == k::inserted || c.what == k::removed || c.what == k::row_changed ||
+             c.what == k::captions_set) {
     analysis_.reset();
+  }
   notifier_.announce(c);
 }
 

@@ -1,7 +1,11 @@
 #include "mapview/name_halo.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace navareo {
 namespace {
@@ -31,7 +35,33 @@ QColor halo_colour(const QColor& text) {
 }
 
 void draw_haloed_text(QPainter& painter, QPointF baseline, const QString& text, const QColor& colour) {
-  with_halo(painter, colour, [&](QPointF d) { painter.drawText(baseline + d, text); });
+  // Shaping the text is most of what drawing it costs, and the halo draws it
+  // nine times: shaped once, its glyphs are drawn at each place, with the
+  // very pixels drawText gives. A text that is more than one plain line
+  // (control characters, line or paragraph separators) is left to drawText,
+  // which lays such characters out its own way.
+  const bool one_plain_line = std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+  });
+  if (!one_plain_line) {
+    with_halo(painter, colour, [&](QPointF d) { painter.drawText(baseline + d, text); });
+    return;
+  }
+  QTextLayout layout(text, painter.font(), painter.device());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return;
+  }
+  line.setLineWidth(std::numeric_limits<int>::max() / 4);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  const QPointF origin = baseline - QPointF(0, line.ascent());
+  with_halo(painter, colour, [&](QPointF d) {
+    for (const QGlyphRun& run : runs) painter.drawGlyphRun(origin + d, run);
+  });
 }
 
 void draw_haloed_text(QPainter& painter, const QRectF& rect, int flags, const QString& text,

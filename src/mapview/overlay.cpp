@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -42,8 +43,8 @@ void overlay_canvas::draw_outlines(const outline_union& outlines, rgb_colour col
       [&](int y, int x_first, int x_end) { draw_outline(x_first, y, x_end, y + 1, colour); });
 }
 
-void outline_union::add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-  ++added_;
+void outline_union::change(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int delta) {
+  added_ = delta > 0 ? added_ + 1 : added_ - 1;
   if (x1 == x2 || y1 == y2) return;  // encloses no pixel: no outline
   const outline_runs o = outline_pixels(x1, y1, x2, y2);
   for (int i = 0; i < o.count; ++i) {
@@ -52,11 +53,11 @@ void outline_union::add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
     const auto xf = static_cast<std::size_t>(r.x_first), xl = static_cast<std::size_t>(r.x_last);
     const auto yf = static_cast<std::size_t>(r.y_first), yl = static_cast<std::size_t>(r.y_last);
     if (yf == yl) {
-      ++rows_[yf * line + xf];
-      --rows_[yf * line + xl + 1];
+      rows_[yf * line + xf] += delta;
+      rows_[yf * line + xl + 1] -= delta;
     } else {
-      ++columns_[xf * line + yf];
-      --columns_[xf * line + yl + 1];
+      columns_[xf * line + yf] += delta;
+      columns_[xf * line + yl + 1] -= delta;
     }
   }
 }
@@ -69,18 +70,29 @@ area_rect row_rect(const area_row& row) {
 }
 
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas) {
+                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known,
+                   const outline_union* all) {
   if (loading) return;
-  if (!canvas.takes_outline_union()) {
-    for (const area_row& row : table.rows()) {
-      const area_rect r = row_rect(row);
+  const std::span<const area_row> rows = table.rows();
+  const auto rect_of = [&](std::size_t i) {
+    if (known && i < known->size() && (*known)[i]) {
+      const rect_values& v = *(*known)[i];
+      return area_rect{v.left, v.top, v.left + v.width, v.top + v.height};
+    }
+    return row_rect(rows[i]);
+  };
+  if (all && canvas.takes_outline_union()) {
+    canvas.draw_outlines(*all, area_colour);
+  } else if (!canvas.takes_outline_union()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const area_rect r = rect_of(i);
       canvas.draw_outline(r.x1, r.y1, r.x2, r.y2, area_colour);
     }
   } else {
     outline_union outlines;
     try {
-      for (const area_row& row : table.rows()) {
-        const area_rect r = row_rect(row);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const area_rect r = rect_of(i);
         outlines.add(r.x1, r.y1, r.x2, r.y2);
       }
     } catch (const std::exception&) {

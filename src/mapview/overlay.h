@@ -12,6 +12,7 @@
 
 #include "areas/area_table.h"
 #include "format/cmp_format.h"
+#include "mapview/zoom_view.h"
 
 namespace navareo {
 
@@ -50,7 +51,11 @@ outline_runs outline_pixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, s
 class outline_union {
  public:
   // The outline of the rectangle with these corners, under outline_pixels.
-  void add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+  void add(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) { change(x1, y1, x2, y2, 1); }
+  // Takes back an outline added before, so a kept union follows an edit.
+  void remove(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    change(x1, y1, x2, y2, -1);
+  }
   // How many outlines were added, those without pixels included.
   std::size_t size() const { return added_; }
   // fn(y, x_first, x_end) for each run of outline pixels along a row, top
@@ -59,6 +64,7 @@ class outline_union {
   void for_each_run(F&& fn) const;
 
  private:
+  void change(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int delta);
   static constexpr std::size_t line = grid_size + 1;
   // rows_[y * line + x]: horizontal runs starting at x less those ending
   // before x; columns_ the same for vertical runs, per column.
@@ -123,8 +129,13 @@ area_rect row_rect(const area_row& row);
 // first in area_colour (gathered in an outline_union and drawn at once, so a
 // pass costs little more per row than reading its numbers); a row whose rectangle cannot be read ends the
 // pass with that failure (the outlines drawn so far stay, the selection is not drawn). Then the selected row
-// again in selection_colour, its failures ignored.
+// again in selection_colour, its failures ignored. known, when given, holds
+// the rows' numbers already read (per row; nothing for a row that did not
+// read all five): those rows are not read again, the others are. all, when
+// given, is the union of every row's outline, each row known: the pass then
+// draws it as it stands.
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas);
+                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known = nullptr,
+                   const outline_union* all = nullptr);
 
 }  // namespace navareo

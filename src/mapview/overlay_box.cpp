@@ -92,7 +92,9 @@ void overlay_box::paintEvent(QPaintEvent*) {
     const rgb_colour area = area_colour ? to_rgb_colour(area_colour()) : default_area_colour;
     const rgb_colour selection =
         selection_colour ? to_rgb_colour(selection_colour()) : default_selection_colour;
-    paint_overlay(table_, state_.loading, area, selection, canvas);
+    const auto* known = !state_.loading && known_areas ? known_areas() : nullptr;
+    const outline_union* all = !state_.loading && all_outlines ? all_outlines() : nullptr;
+    paint_overlay(table_, state_.loading, area, selection, canvas, known, all);
     if (rubber_band_)
       canvas.draw_outline(rubber_band_->x1, rubber_band_->y1, rubber_band_->x2, rubber_band_->y2, selection);
     return;

@@ -238,11 +238,14 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
   return {under.front(), gesture_kind::move, grip::body};
 }
 
+bool block_outlines::fits(const block_range& b) {
+  return b.x1 >= 0 && b.y1 >= 0 && b.x2 <= grid_size && b.y2 <= grid_size && b.x1 < b.x2 && b.y1 < b.y2;
+}
+
 block_outlines block_outlines::of(const std::vector<area>& areas) {
   // One count per block and edge kind, made by marking where each edge's run
   // of blocks starts and ends and adding up along the run's direction.
   constexpr std::size_t side = grid_size + 1;
-  constexpr int kinds = 8;  // four edges, solid and dashed
   std::vector<std::int32_t> marks(kinds * side * side, 0);
   auto at = [&](int kind, std::int64_t x, std::int64_t y) -> std::int32_t& {
     return marks[(static_cast<std::size_t>(kind) * side + static_cast<std::size_t>(y)) * side +
@@ -250,8 +253,7 @@ block_outlines block_outlines::of(const std::vector<area>& areas) {
   };
   for (const area& a : areas) {
     const block_range& b = a.blocks;
-    if (b.x1 < 0 || b.y1 < 0 || b.x2 > grid_size || b.y2 > grid_size || b.x1 >= b.x2 || b.y1 >= b.y2)
-      continue;
+    if (!fits(b)) continue;
     const int base = a.dashed ? 4 : 0;
     // Vertical edges run down a column, horizontal ones along a row.
     ++at(base + 0, b.x1, b.y1), --at(base + 0, b.x1, b.y2);
@@ -263,16 +265,33 @@ block_outlines block_outlines::of(const std::vector<area>& areas) {
   for (int kind = 0; kind < kinds; ++kind) {
     const bool vertical = kind % 4 < 2;
     const auto bit = static_cast<std::uint8_t>(1u << kind);
+    std::int32_t* counts = out.counts_.data() + static_cast<std::size_t>(kind) * grid_size * grid_size;
     for (std::int64_t line = 0; line < grid_size; ++line) {
       std::int32_t count = 0;
       for (std::int64_t step = 0; step < grid_size; ++step) {
         const std::int64_t x = vertical ? line : step, y = vertical ? step : line;
         count += at(kind, x, y);
+        counts[index(x, y)] = count;
         if (count > 0) out.cells_[index(x, y)] |= bit;
       }
     }
   }
   return out;
+}
+
+void block_outlines::change(const area& a, int delta) {
+  const block_range& b = a.blocks;
+  if (!fits(b)) return;
+  const int base = a.dashed ? 4 : 0;
+  const auto count = [&](int kind, std::int64_t x, std::int64_t y) {
+    std::int32_t& c = counts_[static_cast<std::size_t>(kind) * grid_size * grid_size + index(x, y)];
+    c += delta;
+    const auto bit = static_cast<std::uint8_t>(1u << kind);
+    std::uint8_t& cell = cells_[index(x, y)];
+    cell = static_cast<std::uint8_t>(c > 0 ? cell | bit : cell & ~bit);
+  };
+  for (std::int64_t y = b.y1; y < b.y2; ++y) count(base + 0, b.x1, y), count(base + 1, b.x2 - 1, y);
+  for (std::int64_t x = b.x1; x < b.x2; ++x) count(base + 2, x, b.y1), count(base + 3, x, b.y2 - 1);
 }
 
 }  // namespace navareo

@@ -87,12 +87,21 @@ class block_outlines {
     bool dashed = false;
   };
   static block_outlines of(const std::vector<area>& areas);
+  // One area more (delta 1) or one less (delta -1) than what the outlines
+  // were made of, at the cost of its edges: an edit of one row changes the
+  // outlines without going through the others.
+  void change(const area& a, int delta);
 
  private:
+  static constexpr int kinds = 8;  // four edges, solid and dashed
   static std::size_t index(std::int64_t x, std::int64_t y) {
     return static_cast<std::size_t>(y) * grid_size + static_cast<std::size_t>(x);
   }
+  static bool fits(const block_range& b);
   std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(std::size_t{grid_size} * grid_size, 0);
+  // Per edge kind and block: how many areas have that edge there.
+  std::vector<std::int32_t> counts_ =
+      std::vector<std::int32_t>(std::size_t{kinds} * grid_size * grid_size, 0);
 };
 
 // The zoom levels the keys and the wheel step through.

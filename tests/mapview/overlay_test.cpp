@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -135,6 +136,43 @@ TEST(paint_overlay, draws_every_row_then_the_selected_one_in_the_selection_colou
   paint_overlay(table, false, 0x00FF00, 0xFF0000, none);
   EXPECT_EQ(none.outlines, 3);
   EXPECT_EQ(none.at(100, 100), 0x00FF00u);
+}
+
+TEST(paint_overlay, takes_the_numbers_already_read_and_reads_only_the_others) {
+  area_table table;
+  table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("no fxt", {"100", "100", "20", "20", "x"}),
+                     row("bad", {"1", "x", "3", "4"})});
+  // The numbers kept for row 0 are what the pass draws; row 1 has none kept,
+  // so it is read (and reads); row 2 fails as it would without them.
+  const std::vector<std::optional<rect_values>> known = {rect_values{50, 60, 10, 10}, std::nullopt,
+                                                         std::nullopt};
+  pixel_grid g;
+  try {
+    paint_overlay(table, false, 0x00FF00, 0xFF0000, g, &known);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
+  }
+  EXPECT_EQ(g.at(50, 60), 0x00FF00u);
+  EXPECT_EQ(g.at(10, 20), 0u);
+  EXPECT_EQ(g.at(100, 100), 0x00FF00u);
+}
+
+TEST(paint_overlay, draws_a_kept_union_of_every_outline_as_it_stands) {
+  area_table table;
+  table.append_rows({row("a", {"10", "20", "30", "5", "0"}), row("b", {"100", "100", "20", "20", "1"})});
+  table.select(1);
+  outline_union all;
+  all.add(10, 20, 40, 25);
+  all.add(0, 0, 3, 3);
+  all.add(100, 100, 120, 120);
+  all.remove(0, 0, 3, 3);
+  pixel_grid g;
+  paint_overlay(table, false, 0x00FF00, 0xFF0000, g, nullptr, &all);
+  EXPECT_EQ(g.at(10, 20), 0x00FF00u);
+  EXPECT_EQ(g.at(0, 0), 0u);
+  EXPECT_EQ(g.at(119, 119), 0xFF0000u);
+  EXPECT_EQ(g.outlines, 3);
 }
 
 TEST(paint_overlay, draws_nothing_while_loading) {

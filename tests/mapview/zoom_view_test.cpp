@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,38 @@ TEST(block_outlines, match_the_edges_of_each_area) {
   EXPECT_EQ(o.solid(5, 5), edge_left | edge_right | edge_top | edge_bottom);
   EXPECT_EQ(o.dashed(5, 5), 0);
   EXPECT_EQ(o.dashed(10, 20), edge_left | edge_right);
+}
+
+TEST(block_outlines, changed_one_area_at_a_time_equal_outlines_made_afresh) {
+  std::uint32_t seed = 11;
+  auto next = [&seed](std::int64_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int64_t>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  auto some_area = [&]() -> block_outlines::area {
+    if (next(10) == 0) return {{-1, 0, 4, 4}, false};  // off the grid: no outline
+    const std::int64_t x1 = next(256), y1 = next(256);
+    return {{x1, y1, x1 + 1 + next(std::min<std::int64_t>(40, 256 - x1)),
+             y1 + 1 + next(std::min<std::int64_t>(40, 256 - y1))},
+            next(2) == 0};
+  };
+  std::vector<block_outlines::area> areas;
+  for (int k = 0; k < 200; ++k) areas.push_back(some_area());
+  block_outlines kept = block_outlines::of(areas);
+  for (int step = 0; step < 300; ++step) {
+    auto& a = areas[static_cast<std::size_t>(next(200))];
+    kept.change(a, -1);
+    a = some_area();
+    kept.change(a, +1);
+    if (step % 50 != 49) continue;
+    const block_outlines fresh = block_outlines::of(areas);
+    int mismatches = 0;
+    for (std::int64_t y = 0; y < 256; ++y)
+      for (std::int64_t x = 0; x < 256; ++x)
+        mismatches += kept.solid(x, y) != fresh.solid(x, y) || kept.dashed(x, y) != fresh.dashed(x, y) ||
+                      kept.any(x, y) != fresh.any(x, y);
+    EXPECT_EQ(mismatches, 0) << "after step " << step;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "document/map_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/map_document.h"
+
+namespace navareo {
+namespace {
+
+area_row row_of(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, int fxt,
+                std::string name) {
+  return area_row{std::move(name),
+                  {std::to_string(left), std::to_string(top), std::to_string(width), std::to_string(height),
+                   std::to_string(fxt)}};
+}
+
+void expect_same(const map_analysis& kept, const map_analysis& fresh, int step) {
+  SCOPED_TRACE("after step " + std::to_string(step));
+  ASSERT_EQ(kept.zones.areas, fresh.zones.areas);
+  ASSERT_EQ(kept.zones.unreadable, fresh.zones.unreadable);
+  ASSERT_EQ(kept.cover.owner, fresh.cover.owner);
+  ASSERT_EQ(kept.cover.won, fresh.cover.won);
+  ASSERT_EQ(kept.cover.uncovered, fresh.cover.uncovered);
+  ASSERT_EQ(kept.areas, fresh.areas);
+  ASSERT_EQ(kept.zone_of_row, fresh.zone_of_row);
+  ASSERT_EQ(kept.hidden, fresh.hidden);
+}
+
+// Random nudges, resizes, renames, undos and redos, and rows turning
+// unreadable and back: the analysis the document keeps up to date row by row
+// must always equal one made afresh from the table.
+TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
+  std::mt19937 random(2024);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const auto some_rect = [&] {
+    // Mostly on the grid and overlapping, some past its edges or empty.
+    const int kind = pick(0, 9);
+    if (kind == 0) return rect_values{pick(-40, 250), pick(-40, 250), pick(0, 80), pick(-3, 80)};
+    if (kind == 1) return rect_values{pick(0, 255), pick(0, 255), 0, pick(0, 5)};
+    return rect_values{pick(0, 240), pick(0, 240), pick(1, 60), pick(1, 60)};
+  };
+
+  map_document doc;
+  std::vector<area_row> rows;
+  for (int i = 0; i < 300; ++i) {
+    const rect_values r = some_rect();
+    rows.push_back(row_of(r.left, r.top, r.width, r.height, pick(0, 20), "zone " + std::to_string(i)));
+  }
+  doc.table().append_rows(std::move(rows));
+  expect_same(doc.analysis(), analyse_rows(doc.table()), -1);
+
+  int kept_whole = 0;
+  for (int step = 0; step < 600; ++step) {
+    const int row = pick(0, doc.table().count() - 1);
+    const std::uint64_t whole = doc.analysis().whole;
+    switch (pick(0, 9)) {
+      case 0:
+        doc.undo();
+        break;
+      case 1:
+        doc.redo();
+        break;
+      case 2:
+        // Unreadable, then readable again: only a whole analysis can follow.
+        doc.table().set_sub_item(row, 2, "wide");
+        expect_same(doc.analysis(), analyse_rows(doc.table()), step);
+        doc.table().set_sub_item(row, 2, std::to_string(pick(1, 30)));
+        break;
+      case 3:
+        doc.table().set_caption(row, "renamed " + std::to_string(step));
+        break;
+      case 4: {
+        const rect_values r = *doc.analysis().areas[static_cast<std::size_t>(row)];
+        doc.set_row_values(row, rect_values{r.left + pick(-1, 1), r.top + pick(-1, 1), r.width, r.height});
+        kept_whole += doc.analysis().whole == whole;
+        break;
+      }
+      default:
+        doc.set_row_values(row, some_rect());
+        kept_whole += doc.analysis().whole == whole;
+        break;
+    }
+    expect_same(doc.analysis(), analyse_rows(doc.table()), step);
+  }
+  // The edits of one row went the cheap way, not through a whole analysis.
+  EXPECT_GT(kept_whole, 300);
+}
+
+TEST(map_analysis, an_update_names_the_rows_whose_look_changed) {
+  map_document doc;
+  doc.table().append_rows(
+      {row_of(0, 0, 10, 10, 1, "West"), row_of(2, 2, 4, 4, 2, "Inner"), row_of(100, 100, 5, 5, 3, "East")});
+  const map_analysis& a = doc.analysis();
+  EXPECT_TRUE(a.is_hidden(1));
+  const std::uint64_t whole = a.whole;
+  // West moves away: Inner wins its blocks again.
+  doc.set_row_values(0, rect_values{50, 50, 10, 10});
+  EXPECT_EQ(doc.analysis().whole, whole);
+  EXPECT_FALSE(doc.analysis().is_hidden(1));
+  EXPECT_EQ(doc.analysis().touched, (std::vector<int>{0, 1}));
+  // Back: hidden again.
+  doc.undo();
+  EXPECT_TRUE(doc.analysis().is_hidden(1));
+  EXPECT_EQ(doc.analysis().touched, (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_EQ(doc.analysis().whole, whole);
+}
+
+}  // namespace
+}  // namespace navareo
