@@ -42,7 +42,7 @@ quit() {
 }
 
 start "$work/town.cmp"
-main=$(wait_window '^Navareo$')
+main=$(wait_window "$main_title")
 eval "$(xdotool getwindowgeometry --shell "$main")"
 MX=$X MY=$Y
 main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
@@ -50,7 +50,7 @@ main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
 # Ctrl+M from the main window (focus it by clicking its label first).
 main_at 400 21; xdotool click 1
 xdotool key ctrl+m
-map=$(wait_window '^Navareo — map$')
+map=$(wait_window "$map_title")
 xdotool windowmove --sync "$map" 0 500
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y
@@ -137,8 +137,8 @@ fi
 cp "$sample" "$work/gaps.cmp"
 "$cli" replace "$work/gaps.cmp" "$work/gaps.csv"
 start --map "$work/gaps.cmp"
-main=$(wait_window '^Navareo$')
-map=$(wait_window '^Navareo — map$')
+main=$(wait_window "$main_title")
+map=$(wait_window "$map_title")
 xdotool windowmove --sync "$map" 0 500
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y
