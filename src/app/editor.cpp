@@ -531,8 +531,11 @@ void TEditor::mirror_selection() {
   const int row = table().selected();
   if (row < 0)
     sel->clearSelection();
-  else
+  else {
     sel->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // A row selected elsewhere (on the map) comes into view; one already in view stays put.
+    ListView1->scrollTo(model_->index(row, 0));
+  }
 }
 
 bool TEditor::table_has_focus() const {

@@ -477,11 +477,27 @@ void map_canvas::apply_values(int row, const rect_values& values) {
 }
 
 std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
-  const block_point b = block_at(view_, pos.x(), pos.y());
-  if (gesture_ == gesture_kind::move)
-    return moved(gesture_start_values_, b.x - gesture_start_block_.x, b.y - gesture_start_block_.y);
-  if (gesture_ == gesture_kind::resize) return resized(gesture_start_values_, grip_, b);
-  return std::nullopt;
+  if (gesture_ != gesture_kind::move && gesture_ != gesture_kind::resize) return std::nullopt;
+  // In map pixels, so that a view scrolled during the drag keeps the area under the pointer.
+  return dragged(gesture_start_values_, gesture_, grip_, view_.zoom, gesture_press_.x, gesture_press_.y,
+                 pos.x() - view_.origin_x(), pos.y() - view_.origin_y());
+}
+
+bool map_canvas::cancel_gesture() {
+  if (gesture_ == gesture_kind::none) return false;
+  const gesture_kind kind = gesture_;
+  gesture_ = gesture_kind::none;
+  if (kind == gesture_kind::create) {
+    // The release that follows finds no drag and adds nothing.
+    create_.dragging = false;
+    band_.reset();
+    viewport()->update();
+  } else {
+    const auto before = preview_;
+    preview_.reset();
+    update_area(before, gesture_start_values_);
+  }
+  return true;
 }
 
 void map_canvas::mousePressEvent(QMouseEvent* event) {
@@ -512,7 +528,7 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
         return;
       }
       gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
-      gesture_start_block_ = b;
+      gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
     } else if (o.kind == gesture_kind::create) {
       drag_press(create_, to_int32(b.x), to_int32(b.y));
       band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
@@ -579,10 +595,8 @@ void map_canvas::finish_gesture(QPoint pos) {
     // A click that never left its block draws nothing.
     if (!texts || !moved_off) return;
     // The drag ends its own failures silently, as the map column's does.
-    failure_reporter::run_quietly([&] {
-      set_new_area_fields(document_.fields(), *texts);
-      document_.add_area();
-    });
+    // The new area is the selected one, so the keys and the grips go on with it.
+    failure_reporter::run_quietly([&] { document_.add_drawn_area(*texts); });
   }
 }
 
@@ -600,6 +614,14 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
       space_held_ = true;
       viewport()->setCursor(Qt::OpenHandCursor);
     }
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // The first Escape drops the drag under way, the next the selection.
+    event->accept();
+    if (cancel_gesture() || document_.state().loading) return;
+    if (document_.table().selected() >= 0)
+      document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(-1); });
     return;
   }
   std::optional<arrow> a;
@@ -629,9 +651,11 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
       return;
     const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
     const rect_values& now = *vals[static_cast<std::size_t>(row)];
-    const rect_values next =
-        event->modifiers() & Qt::AltModifier ? grown(now, *a, step) : nudged(now, *a, step);
-    apply_values(row, next);
+    const bool resize = event->modifiers() & Qt::AltModifier;
+    const rect_values next = resize ? grown(now, *a, step) : nudged(now, *a, step);
+    // A run of presses on one area is one undo step.
+    document_.set_row_values(row, next,
+                             resize ? map_document::value_edit::key_resize : map_document::value_edit::nudge);
   });
 }
 

@@ -87,6 +87,9 @@ class map_canvas : public QAbstractScrollArea {
   // Writes the area's four numbers into the row as one edit.
   void apply_values(int row, const rect_values& values);
   void finish_gesture(QPoint pos);
+  // Drops the drag under way (move, resize or draw), leaving the area as it
+  // was; false when there was none.
+  bool cancel_gesture();
   std::optional<rect_values> gesture_values(QPoint pos) const;
   QRect screen_of(const rect_values& r) const;
   void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
@@ -117,7 +120,7 @@ class map_canvas : public QAbstractScrollArea {
   grip grip_ = grip::none;
   int gesture_row_ = -1;
   rect_values gesture_start_values_;
-  block_point gesture_start_block_;
+  block_point gesture_press_;  // map pixels from block (0, 0)'s corner
   std::optional<rect_values> preview_;
   drag_state create_;
   std::optional<area_rect> band_;

@@ -42,6 +42,14 @@ edit_history::step::step(edit_history& history) : history_(history) {
   if (history_.open_depth_++ == 0) history_.open();
 }
 
+edit_history::step::step(edit_history& history, merge_key key, time_point at) : history_(history) {
+  if (history_.open_depth_++ == 0) {
+    history_.open();
+    history_.open_.merge = key;
+    history_.open_.at = at;
+  }
+}
+
 edit_history::step::~step() {
   if (--history_.open_depth_ == 0) history_.close();
 }
@@ -66,11 +74,50 @@ void edit_history::close() {
   std::erase_if(open_.ops,
                 [](const row_op& op) { return op.what == row_op::kind::change && op.before == op.after; });
   if (open_.ops.empty()) return;
+  if (joins_last()) {
+    join_last();
+    return;
+  }
   open_.id = next_id_++;
   steps_.resize(done_);
   steps_.push_back(std::move(open_));
   open_ = step_record{};
   done_ = steps_.size();
+  last_is_recent_ = true;
+  state_changed();
+}
+
+bool edit_history::joins_last() const {
+  if (!open_.merge || !last_is_recent_ || done_ == 0 || done_ != steps_.size()) return false;
+  const step_record& last = steps_.back();
+  // A saved step stays whole, so that the saved state can still be reached.
+  return last.merge == open_.merge && last.id != saved_ && open_.at >= last.at &&
+         open_.at - last.at <= merge_window;
+}
+
+void edit_history::join_last() {
+  step_record& last = steps_.back();
+  step_record next = std::exchange(open_, step_record{});
+  for (row_op& op : next.ops) {
+    // A later change of the row the step changed last only moves its after image on.
+    if (op.what == row_op::kind::change && !last.ops.empty() && last.ops.back().index == op.index &&
+        last.ops.back().what != row_op::kind::remove)
+      last.ops.back().after = std::move(op.after);
+    else
+      last.ops.push_back(std::move(op));
+  }
+  std::erase_if(last.ops,
+                [](const row_op& op) { return op.what == row_op::kind::change && op.before == op.after; });
+  if (last.ops.empty()) {
+    // Back where the step started: nothing is left to undo.
+    steps_.pop_back();
+    done_ = steps_.size();
+    last_is_recent_ = false;
+  } else {
+    last.selected_after = next.selected_after;
+    last.at = next.at;
+    last.id = next_id_++;
+  }
   state_changed();
 }
 
@@ -155,6 +202,7 @@ bool edit_history::undo() {
     }
   }
   --done_;
+  last_is_recent_ = false;
   table_.select(s.selected_before);
   state_changed();
   return true;
@@ -181,12 +229,14 @@ bool edit_history::redo() {
     }
   }
   ++done_;
+  last_is_recent_ = false;
   table_.select(s.selected_after);
   state_changed();
   return true;
 }
 
 void edit_history::clear() {
+  last_is_recent_ = false;
   steps_.clear();
   done_ = 0;
   base_ = next_id_++;

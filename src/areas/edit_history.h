@@ -11,9 +11,11 @@
 // unrecorded. A step that leaves every row as it was is dropped.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -27,10 +29,24 @@ class edit_history {
   edit_history(const edit_history&) = delete;
   edit_history& operator=(const edit_history&) = delete;
 
+  // Small repeated edits of one kind (a key held down to nudge an area) are
+  // taken back as one: a step with a merge key joins the last step when that
+  // one has the same key, was the last thing recorded (no other edit, undo,
+  // redo or save since) and ended at most merge_window before this one.
+  struct merge_key {
+    int kind = 0;  // the caller's kinds of edit
+    int row = -1;  // the row it edits
+    friend bool operator==(const merge_key&, const merge_key&) = default;
+  };
+  using time_point = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::milliseconds merge_window{1000};
+
   // While one lives, every change of the table belongs to one step.
   class step {
    public:
     explicit step(edit_history& history);
+    // A step that may join the last one (see merge_key), made at time at.
+    step(edit_history& history, merge_key key, time_point at);
     ~step();
     step(const step&) = delete;
     step& operator=(const step&) = delete;
@@ -96,6 +112,8 @@ class edit_history {
     int selected_before = -1;
     int selected_after = -1;
     state_id id = 0;
+    std::optional<merge_key> merge;
+    time_point at{};
   };
 
   void on_change(const table_change& change);
@@ -106,6 +124,9 @@ class edit_history {
   void close();
   void record_before(int index);
   void record_after(int index);
+  // Whether the open step joins the last one, and the joining.
+  bool joins_last() const;
+  void join_last();
 
   area_table& table_;
   std::vector<step_record> steps_;
@@ -114,6 +135,7 @@ class edit_history {
   int open_depth_ = 0;
   bool implicit_ = false;  // the open step is one change made outside a scope
   bool applying_ = false;
+  bool last_is_recent_ = false;  // steps_.back() was recorded after any undo, redo or clear
   state_id next_id_ = 1;
   state_id base_ = 0;  // the state with no step applied
   state_id saved_ = 0;

@@ -148,7 +148,7 @@ void map_document::select_row_and_load_fields(int row) {
 
 void map_document::load_fields() { commands_.ListView1Click(); }
 
-void map_document::set_row_values(int row, const rect_values& values) {
+void map_document::set_row_values(int row, const rect_values& values, value_edit how) {
   const area_row* r = table_.row(row);
   if (!r) return;
   const std::vector<std::string> texts = decimal_texts(values);
@@ -157,11 +157,29 @@ void map_document::set_row_values(int row, const rect_values& values) {
   area_row changed = *r;
   if (changed.sub_items.size() < texts.size()) changed.sub_items.resize(texts.size());
   std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
-  commands_.set_row(row, std::move(changed));
+  {
+    std::optional<edit_history::step> step;
+    if (how != value_edit::other)
+      step.emplace(commands_.history(), edit_history::merge_key{static_cast<int>(how), row}, clock_());
+    commands_.set_row(row, std::move(changed));
+  }
   if (row == table_.selected()) load_fields();
 }
 
 void map_document::add_area() { commands_.Glyxbtn_addClick(); }
+
+void map_document::add_drawn_area(const new_area_texts& texts) {
+  {
+    // The selection belongs to the step, so undo and redo bring it along.
+    edit_history::step step(commands_.history());
+    set_new_area_fields(fields_, texts);
+    const int before = table_.count();
+    add_area();
+    if (table_.count() > before) table_.select(table_.count() - 1);
+  }
+  table_.set_focus(table_.selected());
+  load_fields();
+}
 void map_document::apply_fields(int key) { commands_.no_w_Keydown(key); }
 void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
 void map_document::move_up() { commands_.upClick(); }

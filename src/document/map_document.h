@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "base/ui_services.h"
 #include "document/map_analysis.h"
 #include "mapfile/editor_state.h"
+#include "mapview/drag.h"
 #include "mapview/zoom_view.h"
 
 namespace navareo {
@@ -114,11 +116,21 @@ class map_document {
   void select_row_and_load_fields(int row);
   // The entry fields take the texts of the selected row.
   void load_fields();
+  // How an edit of an area's numbers came about. Arrow-key nudges (and
+  // Alt+arrow resizes) of one area in quick succession are one undo step;
+  // any other edit is a step of its own.
+  enum class value_edit { other, nudge, key_resize };
   // Writes an area's left, top, width and height into row as one step; the
   // entry fields follow when it is the selected row. A row that already
   // holds these numbers as plain decimals is left alone.
-  void set_row_values(int row, const rect_values& values);
-  void add_area();             // a row from the entry fields, at the end
+  void set_row_values(int row, const rect_values& values, value_edit how = value_edit::other);
+  void add_area();  // a row from the entry fields, at the end
+  // A new area drawn on the map: the entry fields take its texts, it is added
+  // at the end and selected (with the fields loaded from it), as one step.
+  void add_drawn_area(const new_area_texts& texts);
+  // The clock that tells key edits apart in time; steady_clock unless a test sets one.
+  using clock = std::function<edit_history::time_point()>;
+  void set_clock(clock c) { clock_ = std::move(c); }
   void apply_fields(int key);  // Enter: the entry fields into the selected row
   void delete_selected();      // the selected row goes; the next is selected
   void move_up();              // the selected row one up
@@ -192,6 +204,7 @@ class map_document {
   rgb selection_colour_{255, 0, 0};
   map_picture picture_;
   std::optional<map_analysis> analysis_;
+  clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace navareo

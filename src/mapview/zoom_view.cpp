@@ -138,7 +138,7 @@ rect_values moved(const rect_values& r, std::int64_t dx, std::int64_t dy) {
   return {clamp_value(r.left + dx), clamp_value(r.top + dy), clamp_value(r.width), clamp_value(r.height)};
 }
 
-rect_values resized(const rect_values& r, grip g, block_point pointer) {
+rect_values resized(const rect_values& r, grip g, std::int64_t dx, std::int64_t dy) {
   rect_values out{clamp_value(r.left), clamp_value(r.top), clamp_value(r.width), clamp_value(r.height)};
   const bool left = g == grip::left || g == grip::top_left || g == grip::bottom_left;
   const bool right = g == grip::right || g == grip::top_right || g == grip::bottom_right;
@@ -146,17 +146,33 @@ rect_values resized(const rect_values& r, grip g, block_point pointer) {
   const bool bottom = g == grip::bottom || g == grip::bottom_left || g == grip::bottom_right;
   if (left) {
     const std::int64_t right_edge = out.left + out.width;
-    out.left = clamp_value(std::min(pointer.x, right_edge));
+    out.left = clamp_value(std::min(out.left + dx, right_edge));
     out.width = clamp_value(right_edge - out.left);
   }
-  if (right) out.width = clamp_value(pointer.x + 1 - out.left);
+  if (right) out.width = clamp_value(out.width + dx);
   if (top) {
     const std::int64_t bottom_edge = out.top + out.height;
-    out.top = clamp_value(std::min(pointer.y, bottom_edge));
+    out.top = clamp_value(std::min(out.top + dy, bottom_edge));
     out.height = clamp_value(bottom_edge - out.top);
   }
-  if (bottom) out.height = clamp_value(pointer.y + 1 - out.top);
+  if (bottom) out.height = clamp_value(out.height + dy);
   return out;
+}
+
+block_point drag_distance(int zoom, std::int64_t press_x, std::int64_t press_y, std::int64_t x,
+                          std::int64_t y) {
+  const std::int64_t z = std::max(zoom, 1);
+  // Integer division rounds toward zero, as a drag should: back and forth
+  // across the press point alike.
+  return {(x - press_x) / z, (y - press_y) / z};
+}
+
+rect_values dragged(const rect_values& start, gesture_kind kind, grip g, int zoom, std::int64_t press_x,
+                    std::int64_t press_y, std::int64_t x, std::int64_t y) {
+  const block_point d = drag_distance(zoom, press_x, press_y, x, y);
+  if (kind == gesture_kind::move) return moved(start, d.x, d.y);
+  if (kind == gesture_kind::resize) return resized(start, g, d.x, d.y);
+  return start;
 }
 
 rect_values nudged(const rect_values& r, arrow a, int step) {

@@ -126,11 +126,10 @@ grip grip_at(const zoom_view& view, const rect_values& r, std::int64_t px, std::
 // The area moved by (dx, dy) blocks, each value held within 0 to 255 as the
 // entry fields hold them; width and height stay.
 rect_values moved(const rect_values& r, std::int64_t dx, std::int64_t dy);
-// The area with the gripped edges brought to the block under the pointer: a
-// right or bottom edge takes the block in, a left or top edge starts at it.
-// An edge never passes the opposite one (the size stops at 0); values stay
-// within 0 to 255.
-rect_values resized(const rect_values& r, grip g, block_point pointer);
+// The area with the gripped edges moved by exactly (dx, dy) blocks: a left or
+// right grip takes dx, a top or bottom grip dy, a corner both. An edge never
+// passes the opposite one (the size stops at 0); values stay within 0 to 255.
+rect_values resized(const rect_values& r, grip g, std::int64_t dx, std::int64_t dy);
 // Alt+arrow: the right or bottom edge one step out (Right, Down) or in (Left, Up).
 enum class arrow { left, right, up, down };
 rect_values nudged(const rect_values& r, arrow a, int step);
@@ -141,6 +140,18 @@ std::vector<std::string> decimal_texts(const rect_values& r);
 
 // What a press of the left button in the map does.
 enum class gesture_kind { none, move, resize, create };
+
+// How far the pointer has gone since the button went down, in whole blocks
+// rounded toward zero: (press, current) in screen pixels at zoom pixels a
+// block. So an area follows the pointer's movement, whatever point of it (or
+// of its grip) was pressed, and a small tremble moves nothing.
+block_point drag_distance(int zoom, std::int64_t press_x, std::int64_t press_y, std::int64_t x,
+                          std::int64_t y);
+// What a move or resize drag makes of the area it started with, given the
+// press point and the pointer's point now (screen pixels at zoom); start
+// itself for any other gesture.
+rect_values dragged(const rect_values& start, gesture_kind kind, grip g, int zoom, std::int64_t press_x,
+                    std::int64_t press_y, std::int64_t x, std::int64_t y);
 struct press_outcome {
   int select = -1;  // the row to select, -1: leave the selection as it is
   gesture_kind kind = gesture_kind::none;

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
+#include <chrono>
 
 #include "app/editor_fixture.h"
 #include "app/map_canvas.h"
@@ -183,11 +185,16 @@ TEST(map_window, drags_move_and_resize_the_selected_area_in_one_edit) {
   EXPECT_FALSE(f.window->has_unsaved_changes());
   f.window->redo();
   EXPECT_EQ(f.row(2), (std::vector<std::string>{"160", "145", "50", "50", "3"}));
-  // Resize Corner by its bottom-right grip: the block under the pointer is taken in.
+  // Resize Corner by its bottom-right grip: the edges move by the pointer's
+  // movement in whole blocks (2 pixels a block here), wherever the grip was taken.
   f.click(f.at(220, 20));
   ASSERT_EQ(f.window->table().selected(), 3);
   const QPoint grip = f.canvas->block_centre(239, 39) + QPoint(1, 1);
-  f.drag(grip, f.at(249, 59));
+  f.drag(grip, grip + QPoint(-4, 6));
+  EXPECT_EQ(f.row(3), (std::vector<std::string>{"200", "0", "38", "43", "4"}));
+  f.drag(grip + QPoint(-6, 4), grip + QPoint(15, 39));
+  EXPECT_EQ(f.row(3), (std::vector<std::string>{"200", "0", "48", "60", "4"}));
+  f.drag(f.canvas->block_centre(247, 30) + QPoint(1, 0), f.canvas->block_centre(249, 30) + QPoint(1, 0));
   EXPECT_EQ(f.row(3), (std::vector<std::string>{"200", "0", "50", "60", "4"}));
   // A move past the grid's edge stops at 255.
   f.drag(f.at(210, 10), f.at(255, 10));
@@ -261,6 +268,106 @@ TEST(map_window, drawing_on_empty_map_or_with_ctrl_adds_an_area) {
   f.click(f.at(120, 120));
   EXPECT_EQ(f.window->table().count(), 6);
   EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(map_window, escape_cancels_a_drag_and_then_clears_the_selection) {
+  map_fixture f;
+  const std::vector<std::string> east{"150", "150", "50", "50", "3"};
+  f.click(f.at(170, 170));
+  ASSERT_EQ(f.window->table().selected(), 2);
+  const QPoint grip = f.canvas->block_centre(199, 199) + QPoint(1, 1);
+  struct gesture {
+    const char* what;
+    QPoint from, to;
+  };
+  const gesture gestures[] = {{"move", f.at(170, 170), f.at(180, 190)},
+                              {"resize", grip, grip + QPoint(20, 20)},
+                              {"draw", f.at(100, 200), f.at(120, 220)}};
+  for (const auto& g : gestures) {
+    SCOPED_TRACE(g.what);
+    f.press(g.from);
+    f.move(g.to);
+    QTest::keyClick(f.canvas, Qt::Key_Escape);
+    f.move(g.to + QPoint(4, 4));
+    f.release(g.to + QPoint(4, 4));
+    EXPECT_EQ(f.row(2), east);
+    EXPECT_EQ(f.window->table().count(), 4);
+    EXPECT_EQ(f.window->table().selected(), 2);
+    EXPECT_FALSE(f.window->has_unsaved_changes());
+  }
+  // With no drag under way, Escape clears the selection.
+  QTest::keyClick(f.canvas, Qt::Key_Escape);
+  EXPECT_EQ(f.window->table().selected(), -1);
+  EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(map_window, a_run_of_arrow_presses_is_one_undo_step) {
+  map_fixture f;
+  edit_history::time_point now{};
+  f.window->document().set_clock([&] { return now; });
+  f.click(f.at(160, 160));
+  ASSERT_EQ(f.window->table().selected(), 2);
+  for (int i = 0; i < 5; ++i, now += std::chrono::milliseconds(400)) QTest::keyClick(f.canvas, Qt::Key_Right);
+  for (int i = 0; i < 3; ++i, now += std::chrono::milliseconds(400))
+    QTest::keyClick(f.canvas, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"155", "174", "50", "50", "3"}));
+  // Alt+arrow resizes are a run of their own, as are presses after a pause.
+  for (int i = 0; i < 2; ++i) QTest::keyClick(f.canvas, Qt::Key_Right, Qt::AltModifier);
+  now += std::chrono::milliseconds(1500);
+  QTest::keyClick(f.canvas, Qt::Key_Left);
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"154", "174", "52", "50", "3"}));
+  f.window->undo();
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"155", "174", "52", "50", "3"}));
+  f.window->undo();
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"155", "174", "50", "50", "3"}));
+  f.window->undo();
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  EXPECT_FALSE(f.window->has_unsaved_changes());
+}
+
+TEST(map_window, a_drawn_area_is_selected_and_the_keys_go_on_with_it) {
+  map_fixture f;
+  f.click(f.at(170, 170));
+  ASSERT_EQ(f.window->table().selected(), 2);
+  f.drag(f.at(100, 200), f.at(110, 205));
+  ASSERT_EQ(f.window->table().count(), 5);
+  EXPECT_EQ(f.window->table().selected(), 4);
+  EXPECT_EQ(f.window->fields().text(field::name), "new area");
+  EXPECT_EQ(f.canvas->window()->focusWidget(), f.canvas);
+  QTest::keyClick(f.canvas, Qt::Key_Up);
+  EXPECT_EQ(*f.window->table().row(4), (area_row{"new area", {"100", "199", "10", "5", "0"}}));
+  EXPECT_EQ(f.row(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  // The main window's table shows the row.
+  auto* table = f.window->findChild<QTableView*>(QStringLiteral("ListView1"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 4);
+}
+
+TEST(map_window, an_area_selected_here_scrolls_the_main_windows_table_to_its_row) {
+  editor_fixture f;
+  map_builder m;
+  // Forty small areas along the diagonal: far more rows than the table shows.
+  for (int i = 0; i < 40; ++i) {
+    const auto at = static_cast<std::uint8_t>(i * 6);
+    m.records.push_back({at, at, 4, 4, 1, "area " + std::to_string(i + 1)});
+  }
+  f.window->open_map(f.dir.write("many.cmp", m.build()));
+  f.window->show_map_window();
+  auto* canvas = dynamic_cast<map_window*>(f.window->map_view())->canvas();
+  QApplication::processEvents();
+  canvas->set_zoom(2);
+  auto* table = f.window->findChild<QTableView*>(QStringLiteral("ListView1"));
+  ASSERT_NE(table, nullptr);
+  const auto shown = [&](int row) {
+    return table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0)));
+  };
+  ASSERT_FALSE(shown(37));
+  QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->block_centre(37 * 6 + 1, 37 * 6 + 1));
+  ASSERT_EQ(f.window->table().selected(), 37);
+  EXPECT_TRUE(shown(37));
+  QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->block_centre(2, 2));
+  ASSERT_EQ(f.window->table().selected(), 0);
+  EXPECT_TRUE(shown(0));
 }
 
 TEST(map_window, zoom_keys_and_coverage_toggle) {

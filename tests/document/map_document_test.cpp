@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,94 @@ TEST(map_document, undo_and_redo_bring_back_the_steps_selection_and_reload_the_f
   f.doc.set_row_values(1, rect_values{5, 6, 7, 8});
   ASSERT_TRUE(f.doc.undo());
   EXPECT_FALSE(f.doc.undo());
+}
+
+TEST(map_document, key_edits_of_one_area_in_quick_succession_are_one_step) {
+  using edit = map_document::value_edit;
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  edit_history::time_point now{};
+  f.doc.set_clock([&] { return now; });
+  const auto step = [&](int ms) { now += std::chrono::milliseconds(ms); };
+  const auto left_of = [&](int row) { return f.doc.table().row(row)->sub_items[0]; };
+  f.doc.select_row_and_load_fields(1);
+  // Fifty-eight presses, each within a second of the last, take one undo.
+  for (int i = 1; i <= 58; ++i, step(900)) f.doc.set_row_values(1, {100 + i, 100, 20, 20}, edit::nudge);
+  EXPECT_EQ(left_of(1), "158");
+  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(left_of(1), "100");
+  EXPECT_FALSE(f.doc.undo());
+  ASSERT_TRUE(f.doc.redo());
+  EXPECT_EQ(left_of(1), "158");
+
+  struct run_breaker {
+    const char* what;
+    std::function<void()> between;
+  };
+  const run_breaker breakers[] = {
+      {"more than a second", [&] { step(1001); }},
+      {"a resize by key",
+       [&] {
+         f.doc.set_row_values(1, {201, 100, 21, 20}, edit::key_resize);
+       }},
+      {"another area",
+       [&] {
+         f.doc.set_row_values(0, {1, 0, 10, 10}, edit::nudge);
+       }},
+      {"another kind of edit",
+       [&] {
+         f.doc.set_row_values(1, {201, 100, 22, 20});
+       }},
+      {"an undo and redo", [&] { f.doc.undo(), f.doc.redo(); }},
+      {"a save", [&] { ASSERT_TRUE(f.doc.save()); }},
+  };
+  for (const auto& b : breakers) {
+    SCOPED_TRACE(b.what);
+    f.doc.set_row_values(1, {201, 100, 20, 20}, edit::nudge);
+    const std::size_t steps = f.doc.commands().history().step_count();
+    b.between();
+    const std::size_t between = f.doc.commands().history().step_count();
+    f.doc.set_row_values(1, {202, 100, 20, 20}, edit::nudge);
+    EXPECT_EQ(f.doc.commands().history().step_count(), between + 1) << "after " << steps;
+    ASSERT_TRUE(f.doc.undo());
+    EXPECT_EQ(left_of(1), "201");
+    ASSERT_TRUE(f.doc.redo());
+  }
+  // A run that comes back where it started leaves nothing to undo, and the
+  // document is as saved again.
+  ASSERT_TRUE(f.doc.save());
+  step(2000);
+  f.doc.set_row_values(1, {203, 100, 20, 20}, edit::nudge);
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  f.doc.set_row_values(1, {202, 100, 20, 20}, edit::nudge);
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  EXPECT_EQ(left_of(1), "202");
+}
+
+TEST(map_document, a_drawn_area_is_named_selected_and_undone_in_one_step) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.doc.select_row_and_load_fields(0);
+  drag_state drag;
+  drag_press(drag, 40, 50);
+  f.doc.add_drawn_area(*drag_release(drag, 46, 53));
+  ASSERT_EQ(f.doc.table().count(), 3);
+  EXPECT_EQ(f.doc.table().selected(), 2);
+  EXPECT_EQ(f.doc.table().focus(), 2);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "new area"}));
+  EXPECT_EQ(f.doc.table().row(2)->sub_items, (std::vector<std::string>{"40", "50", "6", "3", "0"}));
+  // Enter in the fields now edits the new area, never the one selected before.
+  f.doc.fields().set_text(field::name, "pond");
+  f.doc.apply_fields(key_enter);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "pond"}));
+  ASSERT_TRUE(f.doc.undo());
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(f.doc.table().count(), 2);
+  EXPECT_EQ(f.doc.table().selected(), 0);
+  ASSERT_TRUE(f.doc.redo());
+  EXPECT_EQ(f.doc.table().selected(), 2);
+  EXPECT_EQ(f.doc.fields().text(field::name), "new area");
 }
 
 TEST(map_document, commands_announce_through_one_subscription_that_can_end) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A session in the large map window, in a real X server: open a copy of the
 # sample map, press Ctrl+M, zoom in with the wheel, move one area by dragging
-# it, resize another by its corner grip, nudge a third with the arrow keys,
-# undo one step, save from the main window and quit; then the file must hold
+# it (and cancel a second drag with Escape), resize another by its corner grip
+# by an exact amount, nudge a third with the arrow keys, undo that run of
+# nudges in one step, save from the main window and quit; then the file must hold
 # exactly the expected areas. A second run opens a map with gaps through
 # `navareo --map FILE` and shows the coverage (C). Screenshots of the map
 # window at 1x, at 8x with names and with the coverage on go to the artefact
@@ -90,16 +91,23 @@ alt_click() { xdotool keydown alt click 1 keyup alt; }
 block 30 30; alt_click
 block 30 30; xdotool mousedown 1
 block 32 31; block 34 33; xdotool mouseup 1
+# Escape during a second drag of it drops that drag: Old Town stays at 4,3.
+block 40 40; xdotool mousedown 1
+block 50 45; block 60 60; xdotool key Escape
+block 62 62; xdotool mouseup 1
 
-# Resize "Central Park" (100,100 56x56) by its bottom-right grip.
+# Resize "Central Park" (100,100 56x56) by its bottom-right grip, taken two
+# pixels inside its corner and dragged by exactly 16, 32 pixels: 4, 8 blocks.
 block 120 120; alt_click; alt_click
-view_at 624 624; xdotool mousedown 1
-view_at 630 640; block 159 163; xdotool mouseup 1
+view_at 626 622; xdotool mousedown 1
+view_at 634 638; view_at 642 654; xdotool mouseup 1
 
-# Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down; undo the last.
+# Nudge "Market Square" (0,96 100x64): Right, Right, Shift+Down are one undo
+# step, so Ctrl+Z takes all three back; the Up after it is a step of its own.
 block 50 130; alt_click; alt_click
 xdotool key Right Right shift+Down
 xdotool key ctrl+z
+xdotool key Up
 
 # 8x (Ctrl+= twice from 4x) about the middle of the view, with names.
 view_at 386 386
@@ -116,7 +124,7 @@ Whole City,0,0,255,255,1\r
 Old Town,4,3,96,96,2\r
 Harbour Road,96,0,100,96,3\r
 Eastbank,196,0,60,128,4\r
-Market Square,2,96,100,64,5\r
+Market Square,0,95,100,64,5\r
 Central Park,100,100,60,64,6\r
 University,156,96,44,64,7\r
 Riverside,196,128,60,128,8\r

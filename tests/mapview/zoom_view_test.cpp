@@ -125,23 +125,25 @@ TEST(zoom_view, moves_resizes_and_keys_keep_values_within_0_to_255) {
   EXPECT_EQ(moved(r, 500, 500), (rect_values{255, 255, 30, 40}));
   struct row {
     grip g;
-    block_point p;
+    std::int64_t dx, dy;
     rect_values out;
   };
   const row cases[] = {
-      {grip::bottom_right, {49, 69}, {10, 20, 40, 50}},  // takes the block under the pointer in
-      {grip::bottom_right, {0, 0}, {10, 20, 0, 0}},      // never past the opposite edge
-      {grip::bottom_right, {900, 900}, {10, 20, 255, 255}},
-      {grip::top_left, {5, 25}, {5, 25, 35, 35}},  // starts at the block under the pointer
-      {grip::top_left, {100, 100}, {40, 60, 0, 0}},
-      {grip::top_left, {-9, -9}, {0, 0, 40, 60}},
-      {grip::left, {12, 99}, {12, 20, 28, 40}},  // an edge leaves the other direction alone
-      {grip::top, {99, 21}, {10, 21, 30, 39}},
-      {grip::right, {10, 0}, {10, 20, 1, 40}},
-      {grip::bottom, {0, 19}, {10, 20, 30, 0}},
+      {grip::bottom_right, 10, 10, {10, 20, 40, 50}},  // the edges move by exactly the distance
+      {grip::bottom_right, -2, 3, {10, 20, 28, 43}},
+      {grip::bottom_right, -99, -99, {10, 20, 0, 0}},  // never past the opposite edge
+      {grip::bottom_right, 900, 900, {10, 20, 255, 255}},
+      {grip::top_left, -5, 5, {5, 25, 35, 35}},
+      {grip::top_left, 90, 90, {40, 60, 0, 0}},
+      {grip::top_left, -19, -29, {0, 0, 40, 60}},
+      {grip::left, 2, 99, {12, 20, 28, 40}},  // an edge leaves the other direction alone
+      {grip::top, 99, 1, {10, 21, 30, 39}},
+      {grip::top_right, -29, -1, {10, 19, 1, 41}},
+      {grip::bottom_left, 3, -40, {13, 20, 27, 0}},
+      {grip::body, 5, 5, {10, 20, 30, 40}},  // not an edge: nothing to resize
   };
   for (const auto& c : cases)
-    EXPECT_EQ(resized(r, c.g, c.p), c.out) << static_cast<int>(c.g) << " to " << c.p.x << "," << c.p.y;
+    EXPECT_EQ(resized(r, c.g, c.dx, c.dy), c.out) << static_cast<int>(c.g) << " by " << c.dx << "," << c.dy;
   EXPECT_EQ(nudged(r, arrow::left, 8), (rect_values{2, 20, 30, 40}));
   EXPECT_EQ(nudged(r, arrow::up, 21), (rect_values{10, 0, 30, 40}));
   EXPECT_EQ(nudged({255, 0, 1, 1}, arrow::right, 1), (rect_values{255, 0, 1, 1}));
@@ -151,6 +153,39 @@ TEST(zoom_view, moves_resizes_and_keys_keep_values_within_0_to_255) {
   // Loaded values beyond the range come back within it from any edit.
   EXPECT_EQ(moved({-5, 300, 999, -1}, 0, 0), (rect_values{0, 255, 255, 0}));
   EXPECT_EQ(decimal_texts({0, 7, 255, 16}), (std::vector<std::string>{"0", "7", "255", "16"}));
+}
+
+TEST(zoom_view, a_drag_follows_the_pointer_in_whole_blocks_rounded_toward_zero) {
+  const rect_values r{40, 40, 8, 8};
+  struct row {
+    gesture_kind kind;
+    grip g;
+    int zoom;
+    std::int64_t px, py, x, y;  // press and current points, screen pixels
+    rect_values out;
+  };
+  const row cases[] = {
+      // A grip dragged by -2, +3 blocks at 8x changes its edges by exactly that,
+      // whichever pixel of the grip was pressed.
+      {gesture_kind::resize, grip::bottom_right, 8, 383, 383, 367, 407, {40, 40, 6, 11}},
+      {gesture_kind::resize, grip::bottom_right, 8, 386, 386, 370, 410, {40, 40, 6, 11}},
+      // An 8-block edge drag at 2x is 8 blocks, pressed inside or outside the edge.
+      {gesture_kind::resize, grip::right, 2, 95, 90, 111, 90, {40, 40, 16, 8}},
+      {gesture_kind::resize, grip::right, 2, 98, 90, 114, 90, {40, 40, 16, 8}},
+      {gesture_kind::resize, grip::left, 2, 80, 90, 64, 90, {32, 40, 16, 8}},
+      // Less than a block either way moves nothing; rounding is toward zero.
+      {gesture_kind::move, grip::body, 8, 330, 330, 337, 323, {40, 40, 8, 8}},
+      {gesture_kind::move, grip::body, 8, 330, 330, 345, 315, {41, 39, 8, 8}},
+      {gesture_kind::move, grip::body, 8, 330, 330, 346, 314, {42, 38, 8, 8}},
+      {gesture_kind::move, grip::body, 1, 50, 50, 10, 300, {0, 255, 8, 8}},  // held on the grid
+      {gesture_kind::move, grip::body, 32, 0, 0, -63, 95, {39, 42, 8, 8}},
+      {gesture_kind::create, grip::none, 8, 0, 0, 800, 800, {40, 40, 8, 8}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dragged(r, c.kind, c.g, c.zoom, c.px, c.py, c.x, c.y), c.out)
+        << "zoom " << c.zoom << " from " << c.px << "," << c.py << " to " << c.x << "," << c.y;
+  EXPECT_EQ(drag_distance(4, 10, 10, 2, 18), (block_point{-2, 2}));
+  EXPECT_EQ(drag_distance(4, 10, 10, 7, 13), (block_point{0, 0}));
 }
 
 TEST(zoom_view, what_a_press_does) {
