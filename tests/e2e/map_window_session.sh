@@ -76,6 +76,8 @@ screenshot() {
 view_at 300 300; xdotool click 1
 xdotool key ctrl+minus ctrl+minus
 screenshot "$artefacts/map_window_1x.png"
+# The view's pixels from here on are counted from its own top-left corner.
+VY=$((VY + $(map_top "$map" "$artefacts/map_window_1x.png")))
 xdotool key ctrl+0
 
 # Zoom in with the wheel at the map's top-left corner: the map's corner stays
