@@ -58,7 +58,7 @@ area_panel::area_panel(map_document& document, QWidget* parent) : QWidget(parent
     edits_[static_cast<std::size_t>(f)] = e;
     form->addRow(QString::fromLatin1(label), e);
     const field which = f;
-    e->on_escape = [this, which] { restore(which); };
+    e->on_escape = [this, which] { escape(which); };
     // Enter and the loss of the focus both end an edit.
     connect(e, &QLineEdit::editingFinished, this, [this, which] { apply(which); });
   }
@@ -104,6 +104,15 @@ void area_panel::show_selection() {
 void area_panel::restore(field f) {
   edit(f)->setText(value_of(f));
   edit(f)->setModified(false);
+}
+
+void area_panel::escape(field f) {
+  // A first Escape takes back what was typed, the next one leaves the panel.
+  if (edit(f)->isModified() || edit(f)->text() != value_of(f)) {
+    restore(f);
+    return;
+  }
+  if (on_done) on_done();
 }
 
 void area_panel::apply(field f) {

@@ -34,6 +34,8 @@ class area_panel : public QWidget {
 
   // A change was refused; the text says why (the window's status bar shows it).
   std::function<void(const QString&)> on_refused;
+  // Escape in a field that holds the area's value: the keyboard goes back to the map.
+  std::function<void()> on_done;
 
   panel_field* edit(field f) const { return edits_[static_cast<std::size_t>(f)]; }
   // The fields take the selected row's values (a field being edited keeps its text).
@@ -42,6 +44,7 @@ class area_panel : public QWidget {
  private:
   void apply(field f);
   void restore(field f);
+  void escape(field f);
   QString value_of(field f) const;
 
   map_document& document_;

@@ -50,6 +50,8 @@ const char* const keys_page =
     "<tr><td><b>Page Up, Page Down</b></td><td>the selected area one up or down in priority</td></tr>"
     "<tr><td><b>Home, End</b></td><td>to the first or the last place</td></tr>"
     "<tr><td><b>Delete</b></td><td>delete the selected area</td></tr>"
+    "<tr><td><b>F2</b></td><td>edit its name in the panel (Tab: the next field, Enter: apply, "
+    "Escape: take back, again: back to the map)</td></tr>"
     "<tr><td><b>Wheel, Ctrl+plus, Ctrl+minus, Ctrl+0</b></td><td>zoom; fit the map</td></tr>"
     "<tr><td><b>Space+drag, middle drag</b></td><td>scroll the map</td></tr>"
     "<tr><td><b>C</b></td><td>show the blocks in no area</td></tr>"
@@ -81,6 +83,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   auto* properties_layout = new QVBoxLayout(properties);
   panel_ = new area_panel(document, properties);
   panel_->on_refused = [this](const QString& why) { status_->showMessage(why, 8000); };
+  panel_->on_done = [this] { canvas_->setFocus(Qt::OtherFocusReason); };
   properties_layout->addWidget(panel_);
 
   auto* areas_title = new QLabel(QStringLiteral("Areas"), side);
@@ -220,6 +223,12 @@ void map_window::build_menus() {
       [this] { lower_selected(); });
   add(edit, QStringLiteral("First &place"), {QKeySequence(Qt::Key_Home)}, [this] { selected_to_top(); });
   add(edit, QStringLiteral("Last p&lace"), {QKeySequence(Qt::Key_End)}, [this] { selected_to_bottom(); });
+  add(edit, QStringLiteral("Re&name area"), {QKeySequence(Qt::Key_F2)}, [this] {
+    if (document_.table().selected() < 0) return;
+    panel_field* name = panel_->edit(field::name);
+    name->setFocus(Qt::ShortcutFocusReason);
+    name->selectAll();
+  });
   edit->addSeparator();
   add(edit, QStringLiteral("&Find area"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);

@@ -99,6 +99,10 @@ TEST(map_window_workplace, the_panel_edits_the_selected_area_in_place) {
   // Escape restores; leaving the field then applies nothing.
   f.type(field::top, QStringLiteral("77"), Qt::Key_Escape);
   EXPECT_EQ(f.map->panel()->edit(field::top)->text(), QStringLiteral("150"));
+  QTest::keyClick(f.map->panel()->edit(field::top), Qt::Key_Escape);
+  EXPECT_TRUE(f.map->canvas()->hasFocus()) << "a second Escape goes back to the map";
+  QTest::keyClick(f.map->canvas(), Qt::Key_F2);
+  EXPECT_TRUE(f.map->panel()->edit(field::name)->hasFocus()) << "F2: the name";
   // Leaving a field applies it.
   panel_field* w = f.map->panel()->edit(field::width);
   w->setFocus();
