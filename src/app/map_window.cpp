@@ -130,8 +130,8 @@ map_window::map_window(map_document& document, map_window_actions actions)
   });
   connect(list_model_, &QAbstractItemModel::modelReset, this, [this] { mirror_selection(); });
 
-  auto* hint =
-      new QLabel(QStringLiteral("first area has priority \u2014 right-click: choose\nF1: keys"), side);
+  auto* hint = new QLabel(
+      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
   hint->setEnabled(false);
   side_layout->addWidget(properties);
   side_layout->addWidget(areas_title);

@@ -6,9 +6,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
-#include <chrono>
+#include <memory>
 
 #include "app/area_list_model.h"
 #include "app/area_panel.h"
@@ -196,6 +197,23 @@ TEST(map_window_workplace, reorder_keys_move_the_selected_area) {
   f.map->panel()->edit(field::name)->setFocus();
   QTest::keyClick(f.map->panel()->edit(field::name), Qt::Key_Home);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big", "East bank", "Inner"}));
+}
+
+// A row dragged in the list lands where it is dropped, as one step.
+TEST(map_window_workplace, a_row_dropped_in_the_list_moves_there) {
+  workplace f;
+  area_list_model* m = f.map->list_model();
+  std::unique_ptr<QMimeData> dragged(m->mimeData({m->index(2)}));
+  EXPECT_FALSE(m->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {})) << "the view removes nothing itself";
+  QApplication::processEvents();
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"East bank", "Big", "Inner"}));
+  EXPECT_EQ(f.window->table().selected(), 0);
+  dragged.reset(m->mimeData({m->index(0)}));
+  m->dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, {});  // below the last row
+  QApplication::processEvents();
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big", "Inner", "East bank"}));
+  ASSERT_TRUE(f.window->document().undo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"East bank", "Big", "Inner"}));
 }
 
 TEST(map_window_workplace, right_click_lists_only_the_areas_under_the_pointer) {
