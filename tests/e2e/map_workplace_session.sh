@@ -151,7 +151,14 @@ focus_map
 xdotool mousemove --window "$map" --sync 200 200 mousedown 1
 xdotool mousemove --window "$map" --sync 260 240 mouseup 1
 xdotool key ctrl+q
-wait_for_dialog "the question before the drawn areas are thrown away"
+# The question is a window of the program other than its two, with the focus.
+question=""
+for _ in $(seq 200); do
+  others=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx -e "$win" -e "$map" || true)
+  [[ -n $others ]] && focus_is_on "$others" && question=$box && break
+  sleep 0.1
+done
+[[ -n $question ]] || fail "no question before the drawn areas are thrown away"
 xdotool key Escape
 wait_for_no_box "the question"
 kill -0 "$app" 2>/dev/null || fail "the program ended though the question was cancelled"
