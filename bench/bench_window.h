@@ -22,6 +22,7 @@ class silent_dialogs : public window_dialogs {
   std::optional<QColor> choose_colour(QWidget*, const QColor&) override { return std::nullopt; }
   void message(QWidget*, const QString&, bool) override {}
   unsaved_answer ask_save_changes(QWidget*, const QString&) override { return unsaved_answer::discard; }
+  bool ask_discard_rows(QWidget*) override { return true; }
 };
 
 // The largest memory the program has held since the last reset_peak_memory

@@ -28,6 +28,7 @@
 #include "app/area_table_model.h"
 #include "app/map_window_factory.h"
 #include "app/pictures.h"
+#include "app/window_title.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
@@ -467,7 +468,11 @@ void TEditor::bind() {
       mirror_field(changed_field(c));
     else if (c.what == table_change::kind::colours_changed)
       show_colours();
+    else if (c.what == table_change::kind::file_opened || c.what == table_change::kind::unsaved_changed ||
+             c.what == table_change::kind::saved)
+      show_document_title(*this, document_, QString());
   });
+  show_document_title(*this, document_, QString());
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
@@ -588,7 +593,14 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
 void TEditor::repaint_overlay() { PaintBox1->redraw(); }
 
 void TEditor::show_map_window() {
-  if (!map_window_) map_window_ = make_map_window(document_, [this] { bring_forward(*this); });
+  if (!map_window_) {
+    map_window_actions actions;
+    actions.show_main_window = [this] { bring_forward(*this); };
+    actions.open = [this] { Glyxbtn_loadClick(); };
+    actions.save = [this] { Glyxbtn_saveClick(); };
+    actions.quit = [this] { close(); };
+    map_window_ = make_map_window(document_, std::move(actions));
+  }
   map_window_->show();
   bring_forward(*map_window_);
 }
@@ -637,6 +649,7 @@ void TEditor::FormClose() { document_.delete_scratch_files(); }
 bool TEditor::has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
 bool TEditor::settle_unsaved_changes() {
+  if (document_.has_rows_without_file()) return dialogs_->ask_discard_rows(this);
   if (!has_unsaved_changes()) return true;
   switch (dialogs_->ask_save_changes(this, from_utf8(state().current_file))) {
     case window_dialogs::unsaved_answer::cancel:

@@ -164,7 +164,6 @@ int main(int argc, char** argv) {
   start_up = nullptr;
 
   QApplication::setApplicationName(QStringLiteral("navareo"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Navareo"));
   QApplication::setApplicationVersion(QStringLiteral(NAVAREO_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("io.github.navareo.Navareo"));
 

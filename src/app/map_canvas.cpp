@@ -185,6 +185,29 @@ void map_canvas::fit() {
   sync_scroll_bars();
 }
 
+void map_canvas::show_area(const rect_values& area, bool zoom_out) {
+  const auto b = on_grid(area);
+  if (!b) return;
+  const auto fits = [&](int zoom) {
+    return (b->x2 - b->x1) * zoom <= viewport()->width() && (b->y2 - b->y1) * zoom <= viewport()->height();
+  };
+  if (zoom_out)
+    while (view_.zoom > 1 && !fits(view_.zoom)) view_.zoom = zoom_step(view_.zoom, -1);
+  // One axis at a time: the least scrolling that shows the whole extent, or
+  // its start when it is longer than the view.
+  const auto scrolled = [](std::int64_t now, std::int64_t from, std::int64_t to, std::int64_t room) {
+    if (to - from > room) return from;
+    if (from < now) return from;
+    if (to > now + room) return to - room;
+    return now;
+  };
+  view_.width = viewport()->width();
+  view_.height = viewport()->height();
+  view_.scroll_x = scrolled(view_.scroll_x, b->x1 * view_.zoom, b->x2 * view_.zoom, view_.width);
+  view_.scroll_y = scrolled(view_.scroll_y, b->y1 * view_.zoom, b->y2 * view_.zoom, view_.height);
+  sync_scroll_bars();
+}
+
 void map_canvas::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (!fitted_once_ && viewport()->width() > 0 && isVisible()) {

@@ -45,6 +45,10 @@ class map_canvas : public QAbstractScrollArea {
   void set_zoom(int zoom);                            // about the viewport's centre
   void set_zoom_at(int zoom, QPoint viewport_point);  // keeping that point still
   void fit();                                         // Ctrl+0
+  // Scrolls so that the area is wholly in view when it fits at this zoom (its
+  // top-left corner otherwise). With zoom_out, a smaller zoom is taken first
+  // when the area does not fit at this one.
+  void show_area(const rect_values& area, bool zoom_out);
   bool coverage_shown() const { return coverage_; }
   void set_coverage_shown(bool on);
 

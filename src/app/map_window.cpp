@@ -1,65 +1,153 @@
 #include "app/map_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/area_list_model.h"
+#include "app/area_panel.h"
 #include "app/map_canvas.h"
-#include "app/map_window_factory.h"
 #include "app/pictures.h"
+#include "app/window_title.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
 
 namespace navareo {
 
-std::unique_ptr<QWidget> make_map_window(map_document& document, std::function<void()> show_main_window) {
-  return std::make_unique<map_window>(document, std::move(show_main_window));
+std::unique_ptr<QWidget> make_map_window(map_document& document, map_window_actions actions) {
+  return std::make_unique<map_window>(document, std::move(actions));
 }
 
-map_window::map_window(map_document& document, std::function<void()> show_main_window)
-    : QWidget(nullptr, Qt::Window), document_(document), show_main_window_(std::move(show_main_window)) {
+namespace {
+
+const QString title_suffix = QStringLiteral(" \u2014 map");
+
+// What F1 shows.
+const char* const keys_page =
+    "<table cellspacing=4>"
+    "<tr><td><b>Click</b></td><td>select the area with priority under the pointer</td></tr>"
+    "<tr><td><b>Alt+click</b></td><td>the next area under the pointer</td></tr>"
+    "<tr><td><b>Right-click</b></td><td>choose among the areas under the pointer</td></tr>"
+    "<tr><td><b>Drag</b></td><td>move the selected area; its grips resize it</td></tr>"
+    "<tr><td><b>Drag on no area, Ctrl+drag</b></td><td>draw a new area</td></tr>"
+    "<tr><td><b>Escape</b></td><td>cancel a drag; clear the filter in its box</td></tr>"
+    "<tr><td><b>Arrows, Shift+arrows</b></td><td>move the selected area by 1 or 8 blocks</td></tr>"
+    "<tr><td><b>Alt+arrows</b></td><td>resize it</td></tr>"
+    "<tr><td><b>Page Up, Page Down</b></td><td>the selected area one up or down in priority</td></tr>"
+    "<tr><td><b>Home, End</b></td><td>to the first or the last place</td></tr>"
+    "<tr><td><b>Delete</b></td><td>delete the selected area</td></tr>"
+    "<tr><td><b>F2</b></td><td>edit its name in the panel (Tab: the next field, Enter: apply, "
+    "Escape: take back, again: back to the map)</td></tr>"
+    "<tr><td><b>Wheel, Ctrl+plus, Ctrl+minus, Ctrl+0</b></td><td>zoom; fit the map</td></tr>"
+    "<tr><td><b>Space+drag, middle drag</b></td><td>scroll the map</td></tr>"
+    "<tr><td><b>C</b></td><td>show the blocks in no area</td></tr>"
+    "<tr><td><b>Ctrl+F</b></td><td>filter the area list by name or fxt number</td></tr>"
+    "<tr><td><b>Double-click, Enter in the list</b></td><td>show the area on the map</td></tr>"
+    "<tr><td><b>Ctrl+O, Ctrl+S, Ctrl+Q</b></td><td>open, save, quit</td></tr>"
+    "<tr><td><b>Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y</b></td><td>undo, redo</td></tr>"
+    "<tr><td><b>Ctrl+M</b></td><td>the main window</td></tr>"
+    "</table>";
+
+}  // namespace
+
+map_window::map_window(map_document& document, map_window_actions actions)
+    : QWidget(nullptr, Qt::Window), document_(document), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("map_window"));
-  setWindowTitle(QStringLiteral("Navareo \u2014 map"));
   setWindowIcon(program_icon());
-  resize(900, 700);
+  resize(960, 720);
 
   canvas_ = new map_canvas(document, this);
   canvas_->on_view_changed = [this] { update_status(); };
   canvas_->on_hover = [this](std::optional<block_point> block) { show_hover(block); };
   canvas_->setObjectName(QStringLiteral("map_canvas"));
+  canvas_->viewport()->installEventFilter(this);
 
   auto* side = new QWidget(this);
   auto* side_layout = new QVBoxLayout(side);
   side_layout->setContentsMargins(4, 4, 4, 4);
-  auto* title = new QLabel(QStringLiteral("Areas under the pointer"), side);
-  hover_list_ = new QListWidget(side);
-  hover_list_->setObjectName(QStringLiteral("hover_list"));
-  hover_list_->setFocusPolicy(Qt::NoFocus);
-  hover_list_->setSelectionMode(QAbstractItemView::NoSelection);
-  auto* hint = new QLabel(QStringLiteral("first area has priority\nAlt+click: next area\nC: coverage"), side);
-  hint->setEnabled(false);
-  side_layout->addWidget(title);
-  side_layout->addWidget(hover_list_, 1);
-  side_layout->addWidget(hint);
-  // Rows are as wide as the list and elide what does not fit (the tooltip
-  // has it whole); the splitter lets the list be widened.
-  hover_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  hover_list_->setTextElideMode(Qt::ElideRight);
-  side->setMinimumWidth(120);
+  auto* properties = new QGroupBox(QStringLiteral("Selected area"), side);
+  auto* properties_layout = new QVBoxLayout(properties);
+  panel_ = new area_panel(document, properties);
+  panel_->on_refused = [this](const QString& why) { status_->showMessage(why, 8000); };
+  panel_->on_done = [this] { canvas_->setFocus(Qt::OtherFocusReason); };
+  properties_layout->addWidget(panel_);
 
-  auto* status = new QStatusBar(this);
-  status->setSizeGripEnabled(true);
-  block_label_ = new QLabel(status);
-  zoom_label_ = new QLabel(status);
-  coverage_label_ = new QLabel(status);
-  status->addWidget(block_label_, 1);
-  status->addWidget(zoom_label_);
-  status->addPermanentWidget(coverage_label_);
+  auto* areas_title = new QLabel(QStringLiteral("Areas"), side);
+  filter_ = new QLineEdit(side);
+  filter_->setObjectName(QStringLiteral("area_filter"));
+  filter_->setPlaceholderText(QStringLiteral("Filter: name or fxt (Ctrl+F)"));
+  filter_->setClearButtonEnabled(true);
+  filter_->installEventFilter(this);
+  list_model_ = new area_list_model(document, this);
+  list_model_->hidden = [this](int row) { return canvas_->hidden(row); };
+  list_model_->on_row_dropped = [this](int from, int before) {
+    document_.reporter().run_guarded([&] {
+      document_.select_row_and_load_fields(from);
+      document_.move_selected_to(before > from ? before - 1 : before);
+    });
+  };
+  area_list_ = new QListView(side);
+  area_list_->setObjectName(QStringLiteral("area_list"));
+  area_list_->setModel(list_model_);
+  area_list_->setUniformItemSizes(true);
+  area_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  area_list_->setDragDropMode(QAbstractItemView::InternalMove);
+  area_list_->setDefaultDropAction(Qt::MoveAction);
+  area_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area_list_->setTextElideMode(Qt::ElideRight);
+  area_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    list_model_->set_filter(text);
+    mirror_selection();
+  });
+  connect(area_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (syncing_ || !current.isValid()) return;
+            const int row = list_model_->table_row(current.row());
+            if (row < 0 || row == document_.table().selected()) return;
+            document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(row); });
+          });
+  connect(area_list_, &QListView::activated, this, [this](const QModelIndex& index) {
+    const int row = list_model_->table_row(index.row());
+    const auto& areas = canvas_->areas();
+    if (row < 0 || static_cast<std::size_t>(row) >= areas.size() || !areas[static_cast<std::size_t>(row)])
+      return;
+    canvas_->show_area(*areas[static_cast<std::size_t>(row)], true);
+  });
+  connect(list_model_, &QAbstractItemModel::modelReset, this, [this] { mirror_selection(); });
+
+  auto* hint = new QLabel(
+      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
+  hint->setEnabled(false);
+  side_layout->addWidget(properties);
+  side_layout->addWidget(areas_title);
+  side_layout->addWidget(filter_);
+  side_layout->addWidget(area_list_, 1);
+  side_layout->addWidget(hint);
+  side->setMinimumWidth(160);
+
+  status_ = new QStatusBar(this);
+  status_->setSizeGripEnabled(true);
+  block_label_ = new QLabel(status_);
+  zoom_label_ = new QLabel(status_);
+  coverage_label_ = new QLabel(status_);
+  status_->addWidget(block_label_, 1);
+  status_->addWidget(zoom_label_);
+  status_->addPermanentWidget(coverage_label_);
 
   auto* middle = new QSplitter(Qt::Horizontal, this);
   middle->setObjectName(QStringLiteral("map_splitter"));
@@ -68,49 +156,193 @@ map_window::map_window(map_document& document, std::function<void()> show_main_w
   middle->addWidget(side);
   middle->setStretchFactor(0, 1);
   middle->setStretchFactor(1, 0);
-  middle->setSizes({width() - 220, 220});
+  middle->setSizes({width() - 260, 260});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+  menu_bar_ = new QMenuBar(this);
+  outer->setMenuBar(menu_bar_);
   outer->addWidget(middle, 1);
-  outer->addWidget(status);
-
-  auto key = [this](const QKeySequence& seq, auto fn) {
-    auto* s = new QShortcut(seq, this);
-    connect(s, &QShortcut::activated, this, fn);
-  };
-  key(QKeySequence(Qt::CTRL | Qt::Key_Plus),
-      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, 1)); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_Equal),
-      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, 1)); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_Minus),
-      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, -1)); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { canvas_->fit(); });
-  key(QKeySequence(Qt::Key_C), [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
-  // The document's history, whatever had the focus in the main window: this
-  // window has no text of its own to undo.
-  key(QKeySequence(Qt::CTRL | Qt::Key_Z),
-      [this] { document_.reporter().run_guarded([&] { document_.undo(); }); });
-  for (const QKeySequence& chord :
-       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-    key(chord, [this] { document_.reporter().run_guarded([&] { document_.redo(); }); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
-    if (show_main_window_) show_main_window_();
-  });
+  outer->addWidget(status_);
+  build_menus();
 
   subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
 
   canvas_->setFocus();
+  show_title();
   show_hover(std::nullopt);
+  mirror_selection();
   update_status();
+}
+
+void map_window::build_menus() {
+  const auto add = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto fn) {
+    QAction* a = menu->addAction(text);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    // Shortcuts that work while the menu bar is hidden or empty too.
+    addAction(a);
+    connect(a, &QAction::triggered, this, fn);
+    return a;
+  };
+  const auto call = [](const std::function<void()>& f) {
+    return [&f] {
+      if (f) f();
+    };
+  };
+
+  QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
+  add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, call(actions_.open));
+  add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, call(actions_.save));
+  file->addSeparator();
+  add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, call(actions_.quit));
+
+  QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
+  // The window's own text fields keep their own undo: a field with the focus
+  // takes these keys first, and a menu click while one has it goes there too.
+  add(edit, QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] {
+    if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus())
+      e->undo();
+    else
+      document_.reporter().run_guarded([&] { document_.undo(); });
+  });
+  add(edit, QStringLiteral("&Redo"),
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, [this] {
+        if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus())
+          e->redo();
+        else
+          document_.reporter().run_guarded([&] { document_.redo(); });
+      });
+  edit->addSeparator();
+  add(edit, QStringLiteral("&Delete area"), {QKeySequence(Qt::Key_Delete)}, [this] {
+    if (text_field_has_focus()) return;
+    document_.reporter().run_guarded([&] { document_.delete_selected(); });
+  });
+  add(edit, QStringLiteral("Raise &priority"), {QKeySequence(Qt::Key_PageUp)}, [this] { raise_selected(); });
+  add(edit, QStringLiteral("&Lower priority"), {QKeySequence(Qt::Key_PageDown)},
+      [this] { lower_selected(); });
+  add(edit, QStringLiteral("First &place"), {QKeySequence(Qt::Key_Home)}, [this] { selected_to_top(); });
+  add(edit, QStringLiteral("Last p&lace"), {QKeySequence(Qt::Key_End)}, [this] { selected_to_bottom(); });
+  add(edit, QStringLiteral("Re&name area"), {QKeySequence(Qt::Key_F2)}, [this] {
+    if (document_.table().selected() < 0) return;
+    panel_field* name = panel_->edit(field::name);
+    name->setFocus(Qt::ShortcutFocusReason);
+    name->selectAll();
+  });
+  edit->addSeparator();
+  add(edit, QStringLiteral("&Find area"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] {
+    filter_->setFocus(Qt::ShortcutFocusReason);
+    filter_->selectAll();
+  });
+
+  QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
+  add(view, QStringLiteral("Zoom &in"),
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, 1)); });
+  add(view, QStringLiteral("Zoom &out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+      [this] { canvas_->set_zoom(zoom_step(canvas_->view().zoom, -1)); });
+  add(view, QStringLiteral("&Fit the map"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { canvas_->fit(); });
+  add(view, QStringLiteral("&Coverage"), {QKeySequence(Qt::Key_C)},
+      [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
+
+  QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
+  add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
+      call(actions_.show_main_window));
+
+  QMenu* help = menu_bar_->addMenu(QStringLiteral("&Help"));
+  add(help, QStringLiteral("&Keys and mouse"), {QKeySequence(Qt::Key_F1)}, [this] { show_keys(); });
+}
+
+bool map_window::text_field_has_focus() const {
+  QWidget* f = focusWidget();
+  return f && qobject_cast<QLineEdit*>(f) && isAncestorOf(f);
+}
+
+void map_window::raise_selected() {
+  if (text_field_has_focus()) return;
+  document_.reporter().run_guarded([&] { document_.move_selected_to(document_.table().selected() - 1); });
+}
+void map_window::lower_selected() {
+  if (text_field_has_focus()) return;
+  const int row = document_.table().selected();
+  if (row < 0) return;
+  document_.reporter().run_guarded([&] { document_.move_selected_to(row + 1); });
+}
+void map_window::selected_to_top() {
+  if (text_field_has_focus()) return;
+  document_.reporter().run_guarded([&] { document_.move_selected_to(0); });
+}
+void map_window::selected_to_bottom() {
+  if (text_field_has_focus()) return;
+  document_.reporter().run_guarded([&] { document_.move_selected_to(document_.table().count() - 1); });
+}
+
+void map_window::show_keys() {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Navareo \u2014 map keys"),
+                  QString::fromUtf8(keys_page), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::RichText);
+  box.exec();
+}
+
+void map_window::show_title() { show_document_title(*this, document_, title_suffix); }
+
+bool map_window::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_->viewport() && event->type() == QEvent::ContextMenu) {
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    const auto menu = areas_menu_at(e->pos());
+    if (menu) {
+      if (QAction* chosen = menu->exec(e->globalPos())) {
+        const int row = chosen->data().toInt();
+        document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(row); });
+      }
+    }
+    return true;
+  }
+  if (watched == filter_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    filter_->clear();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
+  if (document_.state().loading) return nullptr;
+  const auto under = canvas_->rows_under(block_at(canvas_->view(), viewport_point.x(), viewport_point.y()));
+  if (under.empty()) return nullptr;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("areas_menu"));
+  bool first = true;
+  for (int row : under) {
+    const area_row* r = document_.table().row(row);
+    if (!r) continue;
+    QString text = row_label(row) + QStringLiteral("  ") + area_name(*r);
+    if (first) text += QStringLiteral(" (has priority)");
+    // An "&" in a name is shown, not taken for a mnemonic.
+    text.replace(QStringLiteral("&"), QStringLiteral("&&"));
+    QAction* a = menu->addAction(text);
+    a->setData(row);
+    first = false;
+  }
+  return menu;
 }
 
 void map_window::document_changed(const table_change& c) {
   using k = table_change::kind;
   switch (c.what) {
-    case k::field_changed:
     case k::saved:
     case k::unsaved_changed:
+      show_title();
+      return;
+    case k::file_opened:
+      show_title();
+      break;
+    case k::selection_changed:
+      // Selected elsewhere (the table, the list, a menu): the map follows,
+      // unless the pointer is pressing on it right now.
+      if (!(canvas_->underMouse() && QApplication::mouseButtons() != Qt::NoButton)) pan_pending_ = true;
+      break;
+    case k::field_changed:
     case k::row_changing:
     case k::inserting:
     case k::removing:
@@ -120,8 +352,8 @@ void map_window::document_changed(const table_change& c) {
       break;
   }
   canvas_->invalidate();
-  // A command may announce many changes; the status line and the areas under
-  // the pointer follow once it is done.
+  // A command may announce many changes; the status line, the list and the
+  // map's scrolling follow once it is done.
   if (status_pending_) return;
   status_pending_ = true;
   QMetaObject::invokeMethod(
@@ -130,8 +362,29 @@ void map_window::document_changed(const table_change& c) {
         status_pending_ = false;
         update_status();
         show_hover(canvas_->hover_block());
+        mirror_selection();
+        if (std::exchange(pan_pending_, false)) {
+          const int row = document_.table().selected();
+          const auto& areas = canvas_->areas();
+          if (row >= 0 && static_cast<std::size_t>(row) < areas.size() &&
+              areas[static_cast<std::size_t>(row)])
+            canvas_->show_area(*areas[static_cast<std::size_t>(row)], false);
+        }
       },
       Qt::QueuedConnection);
+}
+
+void map_window::mirror_selection() {
+  const int shown = list_model_->list_row(document_.table().selected());
+  const QModelIndex index = list_model_->index(shown, 0);
+  const bool old = std::exchange(syncing_, true);
+  if (index.isValid()) {
+    area_list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    area_list_->scrollTo(index);
+  } else {
+    area_list_->selectionModel()->clear();
+  }
+  syncing_ = old;
 }
 
 void map_window::update_status() {
@@ -145,32 +398,29 @@ void map_window::update_status() {
 }
 
 void map_window::show_hover(std::optional<block_point> block) {
-  hover_list_->clear();
   if (!block) {
     block_label_->setText(QStringLiteral("block -"));
+    list_model_->set_pointer_rows({});
     return;
   }
   block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
   if (document_.state().loading) return;
-  const auto under = canvas_->rows_under(*block);
+  list_model_->set_pointer_rows(canvas_->rows_under(*block));
+}
+
+QStringList map_window::pointer_row_texts() const {
+  QStringList out;
   bool first = true;
-  for (int row : under) {
+  for (int row : list_model_->pointer_rows()) {
     const area_row* r = document_.table().row(row);
     if (!r) continue;
     QString text = row_label(row) + QStringLiteral("  ") + area_name(*r);
-    if (first) text += QStringLiteral("  \u2014 has priority");
-    if (canvas_->hidden(row)) text += QStringLiteral("  (hidden)");
-    auto* item = new QListWidgetItem(text, hover_list_);
-    item->setToolTip(text);
-    if (first) {
-      QFont f = item->font();
-      f.setBold(true);
-      item->setFont(f);
-    }
-    // No wider than the list, so that a long row is elided.
-    item->setSizeHint(QSize(1, hover_list_->sizeHintForRow(hover_list_->count() - 1)));
+    if (first) text += QStringLiteral(" (has priority)");
+    if (canvas_->hidden(row)) text += QStringLiteral(" (hidden)");
+    out << text;
     first = false;
   }
+  return out;
 }
 
 }  // namespace navareo

@@ -1,51 +1,95 @@
 // The large map window, "Navareo — map": a second, resizable view of the
 // map document (its picture, rows, selection and colours) at 1 to 32 pixels a
-// block, beside the main window. It changes the document only through the
-// document's commands, so both windows, the unsaved-changes state and the
-// table always agree, and it follows every change the document announces.
+// block, beside the main window, and a workplace of its own: a menu bar of
+// the file and edit commands, the selected area's properties and the list of
+// all areas. It changes the document only through the document's commands,
+// so both windows, the unsaved-changes state and the table always agree, and
+// it follows every change the document announces.
 //
-// This file is the window: the canvas in the middle (map_canvas), the list
-// of the areas under the pointer beside it and the status line below.
+// This file is the window: the canvas in the middle (map_canvas), the panel
+// (area_panel) and the area list (area_list_model) beside it, the status line
+// below. The file commands go to map_window_actions, which the program
+// carries out as the main window does.
 #pragma once
 
 #include <QWidget>
-#include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/map_window_factory.h"
 #include "areas/change_event.h"
 #include "mapview/zoom_view.h"
 
 class QLabel;
-class QListWidget;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
 
 namespace navareo {
 
+class area_list_model;
+class area_panel;
 class map_canvas;
 class map_document;
 
 class map_window : public QWidget {
  public:
-  // show_main_window: Ctrl+M, back to the main window.
-  map_window(map_document& document, std::function<void()> show_main_window);
+  map_window(map_document& document, map_window_actions actions);
 
   map_canvas* canvas() const { return canvas_; }
-  QListWidget* hover_list() const { return hover_list_; }
+  area_panel* panel() const { return panel_; }
+  QListView* area_list() const { return area_list_; }
+  area_list_model* list_model() const { return list_model_; }
+  QLineEdit* filter_box() const { return filter_; }
+  QMenuBar* menu_bar() const { return menu_bar_; }
+  QStatusBar* status_bar() const { return status_; }
   QLabel* block_label() const { return block_label_; }
   QLabel* zoom_label() const { return zoom_label_; }
   QLabel* coverage_label() const { return coverage_label_; }
 
   void update_status();
   void show_hover(std::optional<block_point> block);
+  // The areas under the pointer as the list marks them: "row 1  Big", the
+  // first followed by "(has priority)".
+  QStringList pointer_row_texts() const;
+  // The menu of a right-click at a viewport point of the map: one entry per
+  // area under it, in priority order; an entry's data is its row.
+  std::unique_ptr<QMenu> areas_menu_at(QPoint viewport_point);
+
+  // Page Up / Page Down / Home / End: the selected area one up, one down, to
+  // the top or the bottom of the priority order.
+  void raise_selected();
+  void lower_selected();
+  void selected_to_top();
+  void selected_to_bottom();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void document_changed(const table_change& change);
+  void build_menus();
+  void mirror_selection();
+  void show_keys();
+  // A text field of this window has the keyboard focus (the panel's, the filter).
+  bool text_field_has_focus() const;
+  void show_title();
 
   map_document& document_;
-  std::function<void()> show_main_window_;
+  map_window_actions actions_;
   table_subscription subscription_;
   bool status_pending_ = false;
+  bool pan_pending_ = false;
+  bool syncing_ = false;
   map_canvas* canvas_ = nullptr;
-  QListWidget* hover_list_ = nullptr;
+  area_panel* panel_ = nullptr;
+  QListView* area_list_ = nullptr;
+  area_list_model* list_model_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
+  QStatusBar* status_ = nullptr;
   QLabel* block_label_ = nullptr;
   QLabel* zoom_label_ = nullptr;
   QLabel* coverage_label_ = nullptr;

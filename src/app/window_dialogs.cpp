@@ -51,6 +51,14 @@ class real_dialogs : public window_dialogs {
     box.exec();
     return box.clickedButton() == overwrite;
   }
+  bool ask_discard_rows(QWidget* parent) override {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Navareo"),
+                    QStringLiteral("No map file is open to keep the areas drawn. Throw them away?"),
+                    QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Discard;
+  }
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ class window_dialogs {
     (void)file;
     return false;
   }
+  // Areas were drawn but no map file is open to keep them: true to throw
+  // them away, false (also Escape) to go back to them.
+  virtual bool ask_discard_rows(QWidget* parent) = 0;
 };
 
 std::unique_ptr<window_dialogs> make_real_dialogs();

@@ -195,6 +195,24 @@ void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
 void map_document::move_up() { commands_.upClick(); }
 void map_document::move_down() { commands_.downClick(); }
 
+void map_document::move_selected_to(int index) {
+  const int from = table_.selected();
+  if (from < 0 || table_.count() == 0) return;
+  const int to = std::clamp(index, 0, table_.count() - 1);
+  if (to == from) return;
+  {
+    edit_history::step step(commands_.history());
+    area_row row = *table_.row(from);
+    table_.suspend_redraw();
+    table_.remove_row(from);
+    table_.insert_row(to, std::move(row));
+    table_.resume_redraw();
+    table_.select(to);
+    table_.set_focus(to);
+  }
+  commands_.ListView1Change();
+}
+
 bool map_document::undo() {
   if (!commands_.undo()) return false;
   load_fields();

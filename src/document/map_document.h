@@ -105,6 +105,10 @@ class map_document {
   // True when the rows differ from what was last opened or saved. Without a
   // map file there is nowhere to save to, so never then.
   bool has_unsaved_changes() const;
+  // True when there are rows but no map file to keep them in (areas drawn on
+  // the picture shown before any file was opened, or after a failed open):
+  // closing throws them away, so a window asks first.
+  bool has_rows_without_file() const { return state_.current_file.empty() && table_.count() > 0; }
 
   // ------------------------------------------------------------ editing
   // Selects row (and makes it the focus row), then loads the entry fields
@@ -131,6 +135,9 @@ class map_document {
   void delete_selected();      // the selected row goes; the next is selected
   void move_up();              // the selected row one up
   void move_down();            // and one down
+  // The selected row to index (clamped to the rows), as one step; it stays
+  // selected. Nothing without a selection or when it is there already.
+  void move_selected_to(int index);
   // The last step (the next, for redo) is undone with the selection it had;
   // the entry fields are then loaded from the selected row, so that the next
   // Enter never puts an undone change back. False when there was nothing.

@@ -38,6 +38,8 @@ struct script {
   std::deque<window_dialogs::unsaved_answer> unsaved_answers;
   std::vector<std::string> unsaved_questions;
   std::deque<bool> overwrite_answers;  // none left: cancel
+  int discard_questions = 0;
+  bool discard_answer = true;
   std::vector<std::string> overwrite_questions;
 };
 
@@ -74,6 +76,10 @@ class scripted_dialogs : public window_dialogs {
     const bool a = s_.overwrite_answers.front();
     s_.overwrite_answers.pop_front();
     return a;
+  }
+  bool ask_discard_rows(QWidget*) override {
+    ++s_.discard_questions;
+    return s_.discard_answer;
   }
 
  private:

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -69,16 +69,12 @@ struct map_fixture : editor_fixture {
     press(p, mods);
     release(p, mods);
   }
-  QStringList hover() const {
-    QStringList out;
-    for (int i = 0; i < map->hover_list()->count(); ++i) out << map->hover_list()->item(i)->text();
-    return out;
-  }
+  QStringList hover() const { return map->pointer_row_texts(); }
 };
 
 TEST(map_window, opens_beside_the_unchanged_main_window) {
   map_fixture f;
-  EXPECT_EQ(f.map->windowTitle(), QStringLiteral("Navareo \u2014 map"));
+  EXPECT_EQ(f.map->windowTitle(), QStringLiteral("m.cmp[*] \u2014 Navareo \u2014 map"));
   EXPECT_TRUE(f.map->isVisible());
   EXPECT_TRUE(f.map->isWindow());
   EXPECT_EQ(f.window->size(), QSize(623, 373));
@@ -121,8 +117,8 @@ TEST(map_window, clicks_select_by_priority_and_alt_cycles) {
   EXPECT_EQ(f.window->table().selected(), 0) << "cycling wraps round";
   // The hover list names the areas under the pointer, the first one marked.
   f.move(f.at(12, 12));
-  EXPECT_EQ(f.hover(), (QStringList{QStringLiteral("row 1  Big  \u2014 has priority"),
-                                    QStringLiteral("row 2  Inner  (hidden)")}));
+  EXPECT_EQ(f.hover(), (QStringList{QStringLiteral("row 1  Big (has priority)"),
+                                    QStringLiteral("row 2  Inner (hidden)")}));
   f.move(f.at(120, 120));
   EXPECT_TRUE(f.hover().isEmpty());
   EXPECT_EQ(f.map->block_label()->text(), QStringLiteral("block 120, 120"));
@@ -249,7 +245,7 @@ TEST(map_window, the_areas_under_the_pointer_follow_a_nudge_and_an_undo) {
   f.click(f.at(150, 170));
   ASSERT_EQ(f.window->table().selected(), 2);
   f.move(f.at(150, 170));
-  const QStringList east{QStringLiteral("row 3  East  \u2014 has priority")};
+  const QStringList east{QStringLiteral("row 3  East (has priority)")};
   EXPECT_EQ(f.hover(), east);
   QTest::keyClick(f.canvas, Qt::Key_Right);
   QApplication::processEvents();
@@ -395,21 +391,19 @@ TEST(map_window, zoom_keys_and_coverage_toggle) {
 namespace navareo {
 namespace {
 
-// The list of areas under the pointer can be widened; a row too long for it
-// is elided, and its tooltip has it whole.
+// The area list can be widened; a row too long for it is elided, and its
+// tooltip has it whole.
 TEST(map_window, side_list_widens_and_elides_with_a_tooltip) {
   map_fixture f;
   f.map->show();
   auto* splitter = f.map->findChild<QSplitter*>(QStringLiteral("map_splitter"));
   ASSERT_NE(splitter, nullptr);
-  f.map->show_hover(block_point{15, 15});
-  QListWidget* list = f.map->hover_list();
-  ASSERT_EQ(list->count(), 2);
-  QListWidgetItem* first = list->item(0);
-  EXPECT_EQ(first->toolTip(), first->text());
-  EXPECT_TRUE(first->text().endsWith(QStringLiteral("\u2014 has priority")));
+  QListView* list = f.map->area_list();
+  ASSERT_EQ(list->model()->rowCount(), 4);
+  const QModelIndex first = list->model()->index(0, 0);
+  EXPECT_EQ(first.data(Qt::ToolTipRole), first.data(Qt::DisplayRole));
   QApplication::processEvents();
-  EXPECT_LE(list->visualItemRect(first).width(), list->viewport()->width());
+  EXPECT_LE(list->visualRect(first).width(), list->viewport()->width());
 
   const int narrow = splitter->sizes()[1];
   splitter->setSizes({splitter->sizes()[0] - 200, narrow + 200});

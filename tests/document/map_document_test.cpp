@@ -354,5 +354,46 @@ TEST(map_document, the_analysis_follows_the_rows) {
   EXPECT_TRUE(f.doc.analysis().rows_under(-1, 0).empty());
 }
 
+// Reordering by Page Up / Page Down / Home / End: each is one step, the
+// area stays selected, and a move past either end changes nothing.
+TEST(map_document, the_selected_row_moves_to_a_place_as_one_step) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.doc.fields().set_text(field::name, "New");
+  f.doc.add_area();
+  ASSERT_EQ(f.names(), (std::vector<std::string>{"West", "East", "New"}));
+  f.doc.select_row_and_load_fields(2);
+  f.doc.move_selected_to(0);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"New", "West", "East"}));
+  EXPECT_EQ(f.doc.table().selected(), 0);
+  f.doc.move_selected_to(-1);
+  f.doc.move_selected_to(0);
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "New"}))
+      << "one step, and the refused moves none";
+  EXPECT_EQ(f.doc.table().selected(), 2);
+  f.doc.select_row_and_load_fields(0);
+  f.doc.move_selected_to(99);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "New", "West"}));
+  EXPECT_EQ(f.doc.table().selected(), 2);
+  f.doc.select_row_and_load_fields(-1);
+  f.doc.move_selected_to(0);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "New", "West"})) << "nothing selected";
+}
+
+// Areas drawn before any file was opened have nowhere to be saved: the
+// document says so, so that closing asks first; an opened file ends it.
+TEST(map_document, knows_of_rows_that_no_file_keeps) {
+  document_fixture f;
+  EXPECT_FALSE(f.doc.has_rows_without_file());
+  f.doc.add_area();
+  EXPECT_TRUE(f.doc.has_rows_without_file());
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  EXPECT_FALSE(f.doc.open(f.dir.file("missing.cmp")).opened);
+  EXPECT_TRUE(f.doc.has_rows_without_file()) << "a failed open keeps them and still has no file";
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  EXPECT_FALSE(f.doc.has_rows_without_file());
+}
+
 }  // namespace
 }  // namespace navareo

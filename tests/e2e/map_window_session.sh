@@ -43,7 +43,7 @@ quit() {
 }
 
 start "$work/town.cmp"
-main=$(wait_window '^Navareo$')
+main=$(wait_window "$main_title")
 eval "$(xdotool getwindowgeometry --shell "$main")"
 MX=$X MY=$Y
 main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
@@ -51,7 +51,7 @@ main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }
 # Ctrl+M from the main window (focus it by clicking its label first).
 main_at 400 21; xdotool click 1
 xdotool key ctrl+m
-map=$(wait_window '^Navareo — map$')
+map=$(wait_window "$map_title")
 xdotool windowmove --sync "$map" 0 500
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y
@@ -76,6 +76,8 @@ screenshot() {
 view_at 300 300; xdotool click 1
 xdotool key ctrl+minus ctrl+minus
 screenshot "$artefacts/map_window_1x.png"
+# The view's pixels from here on are counted from its own top-left corner.
+VY=$((VY + $(map_top "$map" "$artefacts/map_window_1x.png")))
 xdotool key ctrl+0
 
 # Zoom in with the wheel at the map's top-left corner: the map's corner stays
@@ -145,8 +147,8 @@ fi
 cp "$sample" "$work/gaps.cmp"
 "$cli" replace "$work/gaps.cmp" "$work/gaps.csv"
 start --map "$work/gaps.cmp"
-main=$(wait_window '^Navareo$')
-map=$(wait_window '^Navareo — map$')
+main=$(wait_window "$main_title")
+map=$(wait_window "$map_title")
 xdotool windowmove --sync "$map" 0 500
 eval "$(xdotool getwindowgeometry --shell "$map")"
 VX=$X VY=$Y

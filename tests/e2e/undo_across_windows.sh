@@ -23,7 +23,7 @@ save_and_confirm
 expect_zones "$work/town.cmp" "$edited" "the fxt field did not reach row 3"
 click_at 267 83 # the fxt field is the main window's focus again
 xdotool key ctrl+m
-map=$(xdotool search --sync --onlyvisible --name '^Navareo — map$' | head -n 1)
+map=$(xdotool search --sync --onlyvisible --name "$map_title" | head -n 1)
 xdotool windowmove --sync "$map" 0 500
 eval "$(xdotool getwindowgeometry --shell "$map")"
 # Focus the map window with a click on the map (it selects the area there).

@@ -48,14 +48,32 @@ start_x() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
-# Number of visible top-level windows titled "Navareo" (the window and its boxes).
-navareo_windows() { xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | wc -l; }
+# The titles of the main window ("Navareo", "town.cmp — Navareo", with an
+# asterisk after the name while there are unsaved changes) and of its boxes
+# ("Navareo"), and of the map window ("town.cmp* — Navareo — map").
+main_title='^([^—]+ — )?Navareo$'
+map_title='^([^—]+ — )?Navareo — map$'
+# map_top WINDOW FILE: how far below the top of the map window's client area
+# the map's view begins (under its menu bar), from a screenshot FILE of it
+# taken while the view's top-left corner shows no map: the first row of the
+# view's background colour (#303030) in the view's left columns, less the
+# view's frame (its first such column).
+map_top() {
+  local top left
+  top=$(convert "$2" -crop 1x300+8+0 +repage txt:- | awk -F'[,:]' '/#303030/ {print $2; exit}')
+  left=$(convert "$2" -crop 40x1+0+$((top + 4)) +repage txt:- | awk -F'[,:]' '/#303030/ {print $1; exit}')
+  [[ -n $top && -n $left ]] || fail "no map view in the map window"
+  echo $((top - left))
+}
+
+# Number of visible top-level windows with the main window's title (the window and its boxes).
+navareo_windows() { xdotool search --onlyvisible --name "$main_title" 2>/dev/null | wc -l; }
 
 start_navareo() {
   "$navareo" "$@" >"$work/app.log" 2>&1 &
   app=$!
   for _ in $(seq 200); do
-    win=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | head -n 1) && [[ -n $win ]] && break
+    win=$(xdotool search --onlyvisible --name "$main_title" 2>/dev/null | head -n 1) && [[ -n $win ]] && break
     kill -0 "$app" 2>/dev/null || fail "navareo ended early"
     sleep 0.1
   done
@@ -116,7 +134,7 @@ wait_for_dialog() {
 wait_for_box() {
   local w
   for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | grep -vx "$win" || true)
+    w=$(xdotool search --onlyvisible --name "$main_title" 2>/dev/null | grep -vx "$win" || true)
     [[ -n $w ]] && focus_is_on "$w" && return 0
     sleep 0.1
   done
