@@ -3,22 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/flag_scope.h"
+
 namespace navareo {
 namespace {
-
-// Sets a flag for the life of a scope and puts the old value back, also when
-// the scope ends through an exception.
-class flag_scope {
- public:
-  flag_scope(bool& flag, bool value) : flag_(flag), old_(std::exchange(flag, value)) {}
-  ~flag_scope() { flag_ = old_; }
-  flag_scope(const flag_scope&) = delete;
-  flag_scope& operator=(const flag_scope&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 // Replaying many rows into the table draws once, at the end.
 class redraw_pause {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/flag_scope.h"
 #include "base/save_journal.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
@@ -27,19 +28,6 @@ std::string unreadable_reason(const std::string& path) {
   ::close(fd);
   return "it could not be read";
 }
-
-// Sets a flag for the life of a scope, also when it ends through an exception.
-class flag_scope {
- public:
-  flag_scope(bool& flag, bool value) : flag_(flag), old_(std::exchange(flag, value)) {}
-  ~flag_scope() { flag_ = old_; }
-  flag_scope(const flag_scope&) = delete;
-  flag_scope& operator=(const flag_scope&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 }  // namespace
 

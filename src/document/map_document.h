@@ -161,7 +161,7 @@ class map_document {
   const area_table& table() const { return table_; }
   entry_fields& fields() { return fields_; }
   failure_reporter& reporter() { return reporter_; }
-  // The spec's handlers of the table and the fields, for the main window's bindings.
+  // The table's and the fields' own commands, for the main window's handlers.
   area_editor& commands() { return commands_; }
   const area_editor& commands() const { return commands_; }
 
