@@ -31,15 +31,27 @@ require_tools() {
 }
 
 start_x() {
-  # The server picks a free display itself and writes its number, so that
-  # scripts running side by side never share one.
-  local d=""
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    d=$(head -n 1 "$work/display" 2>/dev/null || true)
+  # A display number drawn at random from a wide range, so that scripts
+  # running side by side, or one starting while another's server shuts down
+  # (which removes its lock and socket files), never meet on one number; a
+  # number in use makes the server exit, and another is drawn. The server
+  # writes the number once it takes connections.
+  local d="" n
+  for _ in $(seq 20); do
+    n=$((1000 + RANDOM % 30000))
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do
+      d=$(head -n 1 "$work/display" 2>/dev/null || true)
+      [[ -n $d ]] && break
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
     [[ -n $d ]] && break
-    sleep 0.1
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=""
   done
   [[ -n $d ]] || fail "the X server did not start"
   export DISPLAY=":$d" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
