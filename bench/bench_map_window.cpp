@@ -183,6 +183,34 @@ BENCHMARK(group_undo_redo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Delete of 1,000 selected areas spread over 100,000 (1,000 runs of one row)
+// and its undo, one after the other, with both windows drawn again.
+void group_delete_undo(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  map_document& document = w.editor.document();
+  const int selected = static_cast<int>(s.range(1));
+  const int areas = document.table().count();
+  std::vector<int> rows;
+  for (int i = 0; i < selected; ++i) rows.push_back(static_cast<int>(std::int64_t{i} * areas / selected));
+  for (auto _ : s) {
+    document.select_rows(rows);
+    document.delete_selected_rows();
+    w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
+    if (!document.undo()) s.SkipWithError("nothing to undo");
+    w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
+  }
+}
+BENCHMARK(group_delete_undo)
+    ->Name("map_window_group_delete_undo")
+    ->ArgNames({"areas", "selected"})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) { return navareo::bench::run_window_benchmarks(argc, argv); }
