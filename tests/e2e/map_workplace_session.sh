@@ -13,11 +13,7 @@ navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
 require_tools import convert openbox
 start_x 1600x1250x24
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start"
+start_window_manager
 cp "$sample" "$work/town.cmp"
 
 # wait_title PATTERN: the id of the first visible window whose title matches.

@@ -10,17 +10,7 @@ navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
 require_tools import openbox
 start_x 1600x1250x24
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true; cleanup' EXIT
-# The window manager is up once it names its desktops; on a loaded machine
-# that can take a while, so the wait ends early only if it has died.
-for _ in $(seq 600); do
-  xdotool get_num_desktops >/dev/null 2>&1 && break
-  kill -0 "$wm" 2>/dev/null || break
-  sleep 0.1
-done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$work/openbox.log")"
+start_window_manager
 
 # A map of six areas apart from each other, so that each wins the blocks it covers.
 cp "$sample" "$work/town.cmp"

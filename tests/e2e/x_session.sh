@@ -60,6 +60,23 @@ start_x() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
+# openbox as the window manager, for sessions that need one (focus given on
+# activation, frames, Alt+click taken for itself). It is up once it names its
+# desktops; on a loaded machine that can take a while, so the wait ends early
+# only if it has died.
+wm=""
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  trap 'kill "$wm" 2>/dev/null || true; cleanup' EXIT
+  for _ in $(seq 600); do
+    xdotool get_num_desktops >/dev/null 2>&1 && return
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$work/openbox.log")"
+}
+
 # The titles of the main window ("Navareo", "town.cmp — Navareo", with an
 # asterisk after the name while there are unsaved changes) and of its boxes
 # ("Navareo"), and of the map window ("town.cmp* — Navareo — map").
