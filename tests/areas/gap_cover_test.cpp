@@ -99,7 +99,7 @@ TEST(gap_cover, shapes_with_a_known_minimum) {
       {"a hole touching the border at a corner", {"###.", "##.#", "####"}, 4},
       {"a checkerboard", {"#.#.", ".#.#", "#.#.", ".#.#"}, 8},
       {"notches facing each other: chords beat cutting every corner", {"###.###", "#######", "###.###"}, 3},
-      {"crossing chords: only one of them can be cut", {"##.##", "#####", "##.##", "#####", "##.##"}, 5},
+      {"crossing chords: only two of the four can be cut", {"##.##", "#####", ".###.", "#####", "##.##"}, 7},
       {"a staircase", {"#...", "##..", "###.", "####"}, 4},
   };
   for (const shape& s : shapes) {
@@ -110,7 +110,9 @@ TEST(gap_cover, shapes_with_a_known_minimum) {
     EXPECT_EQ(rects.size(), s.minimum);
     EXPECT_EQ(fewest_rectangles(b), s.minimum);
     EXPECT_LE(corner_bound(b), s.minimum);
-    if (b.cells.size() <= 32) EXPECT_EQ(brute_force_minimum(b), static_cast<int>(s.minimum));
+    if (b.cells.size() <= 32) {
+      EXPECT_EQ(brute_force_minimum(b), static_cast<int>(s.minimum));
+    }
   }
   EXPECT_EQ(cover_blocks(drawn({"#..", "#..", "###"})), (std::vector<gap_rect>{{0, 0, 1, 2}, {0, 2, 3, 1}}));
 }
@@ -217,7 +219,10 @@ TEST(gap_plan, the_checks_find_nothing_new) {
     for (const zone_area& a : zones.areas) used.add(a.fxt);
     const gap_plan plan = plan_gaps(before_cover, used);
     ASSERT_EQ(plan.result, gap_plan::outcome::add);
-    EXPECT_EQ(plan.fxt, 10);
+    for (const zone_area& a : zones.areas) EXPECT_NE(a.fxt, plan.fxt);
+    for (int lower = 0; lower < plan.fxt; ++lower)
+      EXPECT_TRUE(std::any_of(zones.areas.begin(), zones.areas.end(),
+                              [&](const zone_area& a) { return a.fxt == lower; }));
 
     std::vector<finding> expected = check_zones(zones, before_cover);
     std::erase_if(expected, [](const finding& f) { return f.kind == check_kind::uncovered_blocks; });

@@ -82,7 +82,9 @@ TEST(navareo_cli_cover, adds_the_gaps_and_check_finds_nothing_new) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::size_t added = lines_of(dry.out).size() - 1;
-    EXPECT_EQ(r.out, "Added " + std::to_string(added) + (added == 1 ? " gap area\n" : " gap areas\n"));
+    EXPECT_EQ(r.out, added == 0
+                         ? "every block is in an area; there are no gaps to cover\n"
+                         : "Added " + std::to_string(added) + (added == 1 ? " gap area\n" : " gap areas\n"));
 
     // The file is the old records, then the ones the dry run printed.
     const auto zones = run_cli("zones " + shell_quoted(map), dir);
@@ -140,7 +142,8 @@ TEST(navareo_cli_cover, refusals_leave_the_file_as_it_was) {
   const std::vector<refusal> cases = {
       {"a map that does not load", cut, "", 1, "", "navareo-cli: Stream read error\n"},
       {"a map that does not load, dry run", cut, " --dry-run", 1, "",
-       "navareo-cli: navigation data (315 bytes at offset 262172) does not fit in the file (262477 bytes)\n"},
+       "navareo-cli: its navigation data (280 bytes at offset 262280) does not fit in the file (262550 "
+       "bytes)\n"},
       {"every fxt number in use", every_fxt.build(), "", 1, "", no_fxt},
       {"every fxt number in use, dry run", every_fxt.build(), " --dry-run", 1, "", no_fxt},
       {"no gaps", covered.build(), "", 0, nothing, ""},
