@@ -327,10 +327,17 @@ map_document::cover_outcome map_document::cover_gaps() {
     rows.push_back({gap_name,
                     {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
                      std::to_string(r.height), std::to_string(plan.fxt)}});
+  const int first = table_.count();
+  std::vector<int> added(rows.size());
+  for (std::size_t k = 0; k < added.size(); ++k) added[k] = first + static_cast<int>(k);
   {
+    // The selection belongs to the step, so undo and redo bring it along.
     edit_history::step step(commands_.history());
     table_.append_rows(std::move(rows));
+    table_.select_rows(std::move(added));
   }
+  table_.set_focus(table_.selected());
+  load_fields();
   return {plan.rects.size(), plan.message()};
 }
 

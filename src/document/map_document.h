@@ -163,7 +163,8 @@ class map_document {
   void move_selected_to(int index);
   // Covers the blocks in no area: areas named "gap" over exactly those
   // blocks, as few rectangles as can be found, with the lowest fxt number no
-  // row uses, added at the end of the table as one step. Nothing changes when
+  // row uses, added at the end of the table and selected, as one step (the
+  // entry fields are loaded from the first of them). Nothing changes when
   // every block is in an area, when every fxt number is in use, or when a row
   // does not read (its blocks are unknown). The message says what was done
   // or why nothing was, in UTF-8, for the window's status line.

@@ -290,6 +290,8 @@ TEST(map_window_workplace, cover_gaps_from_the_edit_menu) {
   EXPECT_EQ(f.row(3).caption, "gap");
   EXPECT_EQ(f.row(3).sub_items.back(), "0");
   EXPECT_EQ(f.map->list_model()->rowCount(), count);
+  EXPECT_EQ(f.window->document().selected_rows().size(), static_cast<std::size_t>(count - 3));
+  EXPECT_EQ(f.window->table().selected(), 3) << "the main window shows the first of them";
   EXPECT_EQ(f.window->document().analysis().cover.uncovered, 0);
   EXPECT_TRUE(f.map->isWindowModified());
 

@@ -376,14 +376,21 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
     EXPECT_EQ(f.doc.table().row(row)->caption, "gap");
     EXPECT_EQ(f.doc.table().row(row)->sub_items.back(), "0");
   }
+  std::vector<int> new_rows;
+  for (int row = 2; row < 2 + added; ++row) new_rows.push_back(row);
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
+  EXPECT_EQ(f.doc.table().focus(), 2);
+  EXPECT_EQ(f.doc.fields().text(field::name), "gap");
   EXPECT_EQ(f.doc.cover_gaps().message, "every block is in an area; there are no gaps to cover");
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
   EXPECT_EQ(f.doc.table().count(), 2 + added);
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
-  EXPECT_EQ(f.doc.table().selected(), 1);
+  EXPECT_EQ(f.doc.selected_rows(), std::vector<int>{1});
   EXPECT_FALSE(f.doc.has_unsaved_changes());
   ASSERT_TRUE(f.doc.redo());
   EXPECT_EQ(f.doc.table().count(), 2 + added);
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
 
   // A row that does not read hides where its blocks are.
   ASSERT_TRUE(f.doc.undo());
