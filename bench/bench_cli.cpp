@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -224,6 +225,37 @@ void replace_refused_bench(benchmark::State& s) {
   for (auto _ : s) run({NAVAREO_CLI, "replace", copy, zones}, 1);
 }
 BENCHMARK(replace_refused_bench)->Name("cli_replace_1gib_name")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// cover on a map whose areas are 1 x 1 blocks on half the grid, picked at
+// random: every round covers a fresh copy, so each does the same work.
+void cover_bench(benchmark::State& s) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string map = bench_path("cover-" + std::to_string(areas) + ".cmp");
+  const std::string copy = bench_path("cover-copy.cmp");
+  navareo::testing::map_builder m;
+  std::vector<int> blocks(256 * 256);
+  for (int i = 0; i < 256 * 256; ++i) blocks[static_cast<std::size_t>(i)] = i;
+  std::mt19937 rng(4242);
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  for (int k = 0; k < areas; ++k) {
+    const int b = blocks[static_cast<std::size_t>(k)];
+    m.records.push_back({static_cast<std::uint8_t>(b % 256), static_cast<std::uint8_t>(b / 256), 1, 1,
+                         static_cast<std::uint8_t>(k % 200), "block"});
+  }
+  navareo::testing::write_bytes(map, m.build());
+  for (auto _ : s) {
+    s.PauseTiming();
+    std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
+    s.ResumeTiming();
+    run({NAVAREO_CLI, "cover", copy});
+  }
+  take_rss(s);
+}
+BENCHMARK(cover_bench)
+    ->Name("cli_cover_half_random")
+    ->Arg(32768)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -254,6 +254,9 @@ void map_window::build_menus() {
     filter_->selectAll();
   });
 
+  edit->addSeparator();
+  add(edit, QStringLiteral("Cover &gaps"), {}, [this] { cover_gaps(); });
+
   QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
   add(view, QStringLiteral("Zoom &in"),
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
@@ -270,6 +273,12 @@ void map_window::build_menus() {
 
   QMenu* help = menu_bar_->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keys and mouse"), {QKeySequence(Qt::Key_F1)}, [this] { show_keys(); });
+}
+
+void map_window::cover_gaps() {
+  map_document::cover_outcome outcome;
+  document_.reporter().run_guarded([&] { outcome = document_.cover_gaps(); });
+  if (!outcome.message.empty()) status_->showMessage(QString::fromStdString(outcome.message), 8000);
 }
 
 bool map_window::text_field_has_focus() const {

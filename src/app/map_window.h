@@ -64,6 +64,8 @@ class map_window : public QWidget {
   void lower_selected();
   void selected_to_top();
   void selected_to_bottom();
+  // Edit > Cover gaps: the document's command, its message in the status line.
+  void cover_gaps();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

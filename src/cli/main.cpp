@@ -21,6 +21,7 @@
 #include "cli/check_report.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
+#include "cli/cover.h"
 #include "cli/interrupted_save.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     return exec_render(rest, executable_path());
   }
   if (command == "replace") return run_replace(rest);
+  if (command == "cover") return run_cover(rest);
 
   struct simple_command {
     const char* name;

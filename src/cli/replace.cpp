@@ -923,14 +923,7 @@ std::vector<nav_record> zones_from_json(std::string_view text, std::size_t most)
   return out;
 }
 
-int run_replace(const std::vector<std::string>& args) {
-  auto parsed = command_line_or_exit(args, {{"--json"}, {}, 2, "replace takes FILE and ZONES"});
-  if (const int* status = std::get_if<int>(&parsed)) return *status;
-  const command_args& arguments = std::get<command_args>(parsed);
-  const bool json = arguments.has("--json");
-  const std::string& map_path = arguments.positional[0];
-  const std::string& zones_path = arguments.positional[1];
-
+int rewrite_navigation(const std::string& map_path, const navigation_builder& build) {
   try {
     undo_interrupted_save_and_say_so(map_path);
     // The map must load, as in the window, to know its header and where its
@@ -939,15 +932,10 @@ int run_replace(const std::vector<std::string>& args) {
     read_map_start(map_path, state);
 
     // The new file is built in one buffer: the map's start (filled in by the
-    // write), then the records as they are read.
+    // write), then the records.
     const std::size_t room = state.loaded->has_prefix ? static_cast<std::size_t>(state.nav_start) : 0;
     byte_buffer file;
-    try {
-      read_zones_file(zones_path, json, room, file);
-    } catch (const zones_error& e) {
-      if (e.line_in_text()) return failure(zones_path + ": " + e.what());
-      return failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());
-    }
+    if (const std::optional<int> status = build(room, file)) return *status;
     state.header.nav_size = static_cast<std::int32_t>(file.size() - room);
     // The map is written only if it is still the file that was read: nobody
     // answers a question here, so a change in between is a failure.
@@ -959,6 +947,24 @@ int run_replace(const std::vector<std::string>& args) {
     return failure(e.what());
   }
   return 0;
+}
+
+int run_replace(const std::vector<std::string>& args) {
+  auto parsed = command_line_or_exit(args, {{"--json"}, {}, 2, "replace takes FILE and ZONES"});
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const command_args& arguments = std::get<command_args>(parsed);
+  const bool json = arguments.has("--json");
+  const std::string& map_path = arguments.positional[0];
+  const std::string& zones_path = arguments.positional[1];
+  return rewrite_navigation(map_path, [&](std::size_t room, byte_buffer& file) -> std::optional<int> {
+    try {
+      read_zones_file(zones_path, json, room, file);
+    } catch (const zones_error& e) {
+      if (e.line_in_text()) return failure(zones_path + ": " + e.what());
+      return failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());
+    }
+    return std::nullopt;
+  });
 }
 
 }  // namespace navareo

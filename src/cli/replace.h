@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.h"
 #include "format/cmp_format.h"
 
 namespace navareo {
@@ -22,6 +24,18 @@ namespace navareo {
 // (nothing printed), 1 the map or the zones could not be used (FILE
 // unchanged), 2 wrong arguments.
 int run_replace(const std::vector<std::string>& args);
+
+// The write of replace, for every command that rebuilds a map's navigation
+// data. Undoes an interrupted save of map_path, reads the start of the map
+// with a load's checks, then calls build with `room` (how many bytes the map's
+// start takes) and a buffer that build fills with room bytes (left as they
+// are: the write puts the map's start there) followed by the new navigation
+// records. The map is then replaced in one atomic step, journaled, when it is
+// still the file that was read. build returns an exit status to end with
+// instead of writing, or nothing to go on. Any failure prints "navareo-cli:
+// <message>" and gives 1, the map left unchanged.
+using navigation_builder = std::function<std::optional<int>(std::size_t room, byte_buffer& file)>;
+int rewrite_navigation(const std::string& map_path, const navigation_builder& build);
 
 // A fault in the zones text, with the line (counted from 1) it was found on.
 // in_text: the message names the line itself ("line 3 is not UTF-8; ...").

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "areas/gap_cover.h"
+#include "base/cp1250.h"
 #include "base/flag_scope.h"
 #include "base/save_journal.h"
 #include "mapfile/load_cmp.h"
@@ -305,6 +307,37 @@ void map_document::move_selected_to(int index) {
     table_.set_focus(to);
   }
   commands_.ListView1Change();
+}
+
+map_document::cover_outcome map_document::cover_gaps() {
+  const map_analysis& a = analysis();
+  if (!a.zones.unreadable.empty()) {
+    const unreadable_row& bad = a.zones.unreadable.front();
+    return {0, "row " + std::to_string(bad.row + 1) + " does not read (" + utf8_from_cp1250(bad.reason) +
+                   "); no gap area was added"};
+  }
+  fxt_use used;
+  for (const zone_area& z : a.zones.areas) used.add(z.fxt);
+  const gap_plan plan = plan_gaps(a.cover, used);
+  if (plan.result != gap_plan::outcome::add) return {0, plan.message()};
+  std::vector<area_row> rows;
+  rows.reserve(plan.rects.size());
+  for (const gap_rect& r : plan.rects)
+    rows.push_back({gap_name,
+                    {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width),
+                     std::to_string(r.height), std::to_string(plan.fxt)}});
+  const int first = table_.count();
+  std::vector<int> added(rows.size());
+  for (std::size_t k = 0; k < added.size(); ++k) added[k] = first + static_cast<int>(k);
+  {
+    // The selection belongs to the step, so undo and redo bring it along.
+    edit_history::step step(commands_.history());
+    table_.append_rows(std::move(rows));
+    table_.select_rows(std::move(added));
+  }
+  table_.set_focus(table_.selected());
+  load_fields();
+  return {plan.rects.size(), plan.message()};
 }
 
 bool map_document::undo() {

@@ -161,6 +161,18 @@ class map_document {
   // The selected row to index (clamped to the rows), as one step; it stays
   // selected. Nothing without a selection or when it is there already.
   void move_selected_to(int index);
+  // Covers the blocks in no area: areas named "gap" over exactly those
+  // blocks, as few rectangles as can be found, with the lowest fxt number no
+  // row uses, added at the end of the table and selected, as one step (the
+  // entry fields are loaded from the first of them). Nothing changes when
+  // every block is in an area, when every fxt number is in use, or when a row
+  // does not read (its blocks are unknown). The message says what was done
+  // or why nothing was, in UTF-8, for the window's status line.
+  struct cover_outcome {
+    std::size_t added = 0;
+    std::string message;
+  };
+  cover_outcome cover_gaps();
   // The last step (the next, for redo) is undone with the selection it had;
   // the entry fields are then loaded from the selected row, so that the next
   // Enter never puts an undone change back. False when there was nothing.

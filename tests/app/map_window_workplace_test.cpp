@@ -270,6 +270,42 @@ TEST(map_window_workplace, menus_carry_the_file_and_edit_commands) {
   EXPECT_TRUE(f.window->isVisible());
 }
 
+// Edit > Cover gaps: the new areas in both windows, the count in the status
+// line, one Ctrl+Z takes them all back.
+TEST(map_window_workplace, cover_gaps_from_the_edit_menu) {
+  workplace f;
+  QAction* cover = f.action(QStringLiteral("Cover gaps"));
+  ASSERT_NE(cover, nullptr);
+  QMenu* edit = nullptr;
+  for (QAction* m : f.map->menu_bar()->actions())
+    if (m->text().remove('&') == QStringLiteral("Edit")) edit = m->menu();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->actions().contains(cover));
+
+  cover->trigger();
+  QApplication::processEvents();
+  const int count = f.window->table().count();
+  ASSERT_GT(count, 3);
+  EXPECT_EQ(f.map->status_bar()->currentMessage(), QStringLiteral("Added %1 gap areas").arg(count - 3));
+  EXPECT_EQ(f.row(3).caption, "gap");
+  EXPECT_EQ(f.row(3).sub_items.back(), "0");
+  EXPECT_EQ(f.map->list_model()->rowCount(), count);
+  EXPECT_EQ(f.window->document().selected_rows().size(), static_cast<std::size_t>(count - 3));
+  EXPECT_EQ(f.window->table().selected(), 3) << "the main window shows the first of them";
+  EXPECT_EQ(f.window->document().analysis().cover.uncovered, 0);
+  EXPECT_TRUE(f.map->isWindowModified());
+
+  cover->trigger();
+  EXPECT_EQ(f.map->status_bar()->currentMessage(),
+            QStringLiteral("every block is in an area; there are no gaps to cover"));
+  EXPECT_EQ(f.window->table().count(), count);
+
+  f.map->canvas()->setFocus();
+  QTest::keyClick(f.map->canvas(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big", "Inner", "East bank"}));
+  EXPECT_FALSE(f.map->isWindowModified());
+}
+
 TEST(map_window_workplace, quitting_with_areas_but_no_file_asks_first) {
   editor_fixture f;
   f.window->show_map_window();

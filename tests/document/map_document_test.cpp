@@ -355,6 +355,53 @@ TEST(map_document, the_analysis_follows_the_rows) {
   EXPECT_TRUE(f.doc.analysis().rows_under(-1, 0).empty());
 }
 
+// Cover gaps: the new rows at the end, one undo step, the analysis left with
+// no block in no area; nothing changes when it refuses.
+TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.path).opened);
+  f.doc.select_row_and_load_fields(1);
+  const std::size_t steps = f.doc.commands().history().step_count();
+  const map_document::cover_outcome done = f.doc.cover_gaps();
+  const int added = f.doc.table().count() - 2;
+  ASSERT_GT(added, 2);
+  EXPECT_EQ(done.added, static_cast<std::size_t>(added));
+  EXPECT_EQ(done.message, "Added " + std::to_string(added) + " gap areas");
+  EXPECT_EQ(f.doc.commands().history().step_count(), steps + 1);
+  EXPECT_EQ(f.doc.analysis().cover.uncovered, 0);
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+  // fxt 1 and 2 are taken; the rows come top to bottom, then left to right.
+  EXPECT_EQ(*f.doc.table().row(2), (area_row{"gap", {"10", "0", "246", "10", "0"}}));
+  for (int row = 2; row < f.doc.table().count(); ++row) {
+    EXPECT_EQ(f.doc.table().row(row)->caption, "gap");
+    EXPECT_EQ(f.doc.table().row(row)->sub_items.back(), "0");
+  }
+  std::vector<int> new_rows;
+  for (int row = 2; row < 2 + added; ++row) new_rows.push_back(row);
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
+  EXPECT_EQ(f.doc.table().focus(), 2);
+  EXPECT_EQ(f.doc.fields().text(field::name), "gap");
+  EXPECT_EQ(f.doc.cover_gaps().message, "every block is in an area; there are no gaps to cover");
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
+  EXPECT_EQ(f.doc.table().count(), 2 + added);
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
+  EXPECT_EQ(f.doc.selected_rows(), std::vector<int>{1});
+  EXPECT_FALSE(f.doc.has_unsaved_changes());
+  ASSERT_TRUE(f.doc.redo());
+  EXPECT_EQ(f.doc.table().count(), 2 + added);
+  EXPECT_EQ(f.doc.selected_rows(), new_rows);
+
+  // A row that does not read hides where its blocks are.
+  ASSERT_TRUE(f.doc.undo());
+  f.doc.table().set_sub_item(1, 2, "wide");
+  const std::size_t before = f.doc.commands().history().step_count();
+  EXPECT_EQ(f.doc.cover_gaps().message,
+            "row 2 does not read ('wide' is not a valid integer value); no gap area was added");
+  EXPECT_EQ(f.doc.table().count(), 2);
+  EXPECT_EQ(f.doc.commands().history().step_count(), before);
+}
+
 // Reordering by Page Up / Page Down / Home / End: each is one step, the
 // area stays selected, and a move past either end changes nothing.
 TEST(map_document, the_selected_row_moves_to_a_place_as_one_step) {
