@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "app/area_panel.h"
 #include "app/map_canvas.h"
 #include "app/pictures.h"
+#include "app/problems_view.h"
 #include "app/window_title.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
@@ -157,12 +159,28 @@ map_window::map_window(map_document& document, map_window_actions actions)
   middle->setStretchFactor(0, 1);
   middle->setStretchFactor(1, 0);
   middle->setSizes({width() - 260, 260});
+  // The map and its side in a main window of their own, so that the list of
+  // problems is a dock that can go to any edge, float or close.
+  auto* docks = new QMainWindow(this, Qt::Widget);
+  docks->setObjectName(QStringLiteral("map_docks"));
+  docks->setCentralWidget(middle);
+  problems_ = new problems_view(document, *canvas_, docks);
+  docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
+  problems_label_ = new QLabel(status_);
+  problems_label_->setObjectName(QStringLiteral("problems_counts"));
+  status_->addPermanentWidget(problems_label_);
+  problems_->on_counts_changed = [this] {
+    const QString counts = problems_->counts_text();
+    problems_label_->setText(counts);
+    problems_label_->setVisible(!counts.isEmpty());
+  };
+  problems_->on_counts_changed();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   menu_bar_ = new QMenuBar(this);
   outer->setMenuBar(menu_bar_);
-  outer->addWidget(middle, 1);
+  outer->addWidget(docks, 1);
   outer->addWidget(status_);
   build_menus();
 
@@ -244,6 +262,10 @@ void map_window::build_menus() {
   add(view, QStringLiteral("&Fit the map"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { canvas_->fit(); });
   add(view, QStringLiteral("&Coverage"), {QKeySequence(Qt::Key_C)},
       [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
+  view->addSeparator();
+  QAction* problems = problems_->toggleViewAction();
+  problems->setText(QStringLiteral("&Problems"));
+  view->addAction(problems);
 
   QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
   add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
