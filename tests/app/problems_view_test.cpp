@@ -92,6 +92,7 @@ TEST(problems_view, lists_the_findings_as_check_prints_them_and_counts_them) {
 
 TEST(problems_view, follows_edits_undo_and_open_and_keeps_its_current_line) {
   problems_fixture f;
+  const int selected = f.doc().table().selected();
   f.view->list()->setCurrentIndex(f.view->list()->model()->index(2, 0));
   // Inner moved out from under Big: it is hidden no more, the conflict stays
   // and stays current though it moved up a line.
@@ -102,7 +103,7 @@ TEST(problems_view, follows_edits_undo_and_open_and_keeps_its_current_line) {
                          QStringLiteral("error: fxt 1 has 2 names: \"Big\", \"Inner\" (rows 1, 2)")}));
   EXPECT_EQ(f.view->list()->currentIndex().row(), 1);
   EXPECT_EQ(f.counts(), QStringLiteral("1 error, 1 warning"));
-  EXPECT_EQ(f.doc().table().selected(), -1) << "the list never selects on its own";
+  EXPECT_EQ(f.doc().table().selected(), selected) << "the list never selects on its own";
 
   ASSERT_TRUE(f.doc().undo());
   QApplication::processEvents();

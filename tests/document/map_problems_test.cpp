@@ -129,14 +129,15 @@ TEST(map_problems, list_every_row_of_a_finding_and_show_the_first_as_check_does)
   map_problems problems;
   problems.update(f.doc.analysis(), f.doc.table());
   const std::vector<finding>& found = problems.findings();
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0].kind, check_kind::hidden_area);
-  EXPECT_EQ(found[0].rows.size(), 30u);
-  EXPECT_EQ(found[0].more_rows, 0u);
-  EXPECT_EQ(found[1].kind, check_kind::fxt_conflict);
-  EXPECT_EQ(found[1].rows.size(), 31u);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].kind, check_kind::uncovered_blocks);
+  EXPECT_EQ(found[1].kind, check_kind::hidden_area);
+  EXPECT_EQ(found[1].rows.size(), 30u);
+  EXPECT_EQ(found[1].more_rows, 0u);
+  EXPECT_EQ(found[2].kind, check_kind::fxt_conflict);
+  EXPECT_EQ(found[2].rows.size(), 31u);
   EXPECT_EQ(
-      problem_line(found[0]),
+      problem_line(found[1]),
       "warning: 30 areas win no block: earlier areas cover all of it (rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
       "12, 13, 14, 15, 16, 17, 18, 19, 20, 21 and 10 more)");
 }
