@@ -167,7 +167,7 @@ void problems_view::choose(int index) {
     if (f.kind == check_kind::uncovered_blocks) frame_first_uncovered_block();
     return;
   }
-  document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(f.rows.front()); });
+  document_.reporter().run_guarded([&] { document_.select_rows(f.rows); });
   frame_rows(f.rows);
 }
 

@@ -128,6 +128,7 @@ TEST(problems_view, a_click_selects_the_rows_of_a_finding_and_frames_them) {
   canvas->show_area({240, 240, 1, 1}, false);
   ASSERT_FALSE(f.in_view(0, 0, 100, 100));
   f.click_line(2);
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{0, 1}));
   EXPECT_EQ(f.doc().table().selected(), 0);
   EXPECT_TRUE(f.in_view(0, 0, 100, 100)) << "the box around Big and Inner";
 
@@ -136,14 +137,14 @@ TEST(problems_view, a_click_selects_the_rows_of_a_finding_and_frames_them) {
   canvas->show_area({240, 240, 1, 1}, false);
   QApplication::processEvents();
   f.click_line(1);
-  EXPECT_EQ(f.doc().table().selected(), 1);
+  EXPECT_EQ(f.doc().selected_rows(), std::vector<int>{1});
   EXPECT_TRUE(f.in_view(10, 10, 30, 30));
 
   // No rows: the first block in no area, with the blocks in no area shown.
   canvas->show_area({240, 240, 1, 1}, false);
   ASSERT_FALSE(canvas->coverage_shown());
   f.click_line(0);
-  EXPECT_EQ(f.doc().table().selected(), 1) << "the selection stays";
+  EXPECT_EQ(f.doc().selected_rows(), std::vector<int>{1}) << "the selection stays";
   EXPECT_TRUE(f.in_view(100, 0, 101, 1));
   EXPECT_TRUE(canvas->coverage_shown());
 }
