@@ -161,11 +161,13 @@ map_window::map_window(map_document& document, map_window_actions actions)
   middle->setSizes({width() - 260, 260});
   // The map and its side in a main window of their own, so that the list of
   // problems is a dock that can go to any edge, float or close.
-  auto* docks = new QMainWindow(this, Qt::Widget);
+  auto* docks = new QMainWindow(this);
+  docks->setWindowFlags(Qt::Widget);  // a main window is a window of its own unless told
   docks->setObjectName(QStringLiteral("map_docks"));
   docks->setCentralWidget(middle);
   problems_ = new problems_view(document, *canvas_, docks);
   docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
+  docks->resizeDocks({problems_}, {120}, Qt::Vertical);
   problems_label_ = new QLabel(status_);
   problems_label_->setObjectName(QStringLiteral("problems_counts"));
   status_->addPermanentWidget(problems_label_);
@@ -192,6 +194,10 @@ map_window::map_window(map_document& document, map_window_actions actions)
   mirror_selection();
   update_status();
 }
+
+// The dock closes as the window's children go: nothing of the window is
+// there to show its counts by then.
+map_window::~map_window() { problems_->on_counts_changed = nullptr; }
 
 void map_window::build_menus() {
   const auto add = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto fn) {

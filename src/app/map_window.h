@@ -38,6 +38,7 @@ class problems_view;
 class map_window : public QWidget {
  public:
   map_window(map_document& document, map_window_actions actions);
+  ~map_window() override;
 
   map_canvas* canvas() const { return canvas_; }
   area_panel* panel() const { return panel_; }

@@ -79,6 +79,8 @@ problems_view::problems_view(map_document& document, map_canvas& canvas, QWidget
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setTextElideMode(Qt::ElideRight);
+  const int icon = list_->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  list_->setIconSize(QSize(icon, icon));
   setWidget(list_);
   // A click chooses; so do Enter and, where the style wants it, a double-click.
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });

@@ -17,7 +17,7 @@ for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep
 xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start"
 
 # Every block covered, the fxt numbers apart, and "Under" behind "Whole".
-printf 'name,left,top,width,height,fxt\r\nWhole,0,0,255,255,1\r\nUnder,10,10,5,5,2\r\nEast,255,0,1,256,3\r\nSouth,0,255,255,1,4\r\n' \
+printf 'name,left,top,width,height,fxt\r\nWhole,0,0,255,255,1\r\nUnder,10,10,5,5,2\r\nEast,255,0,1,255,3\r\nSouth,0,255,255,1,4\r\nCorner,255,255,1,1,5\r\n' \
   >"$work/rows.csv"
 cp "$sample" "$work/town.cmp"
 "$cli" replace "$work/town.cmp" "$work/rows.csv" >/dev/null
@@ -71,6 +71,7 @@ wait_title '^town\.cmp — Navareo — map$' >/dev/null
 expect_zones "$work/town.cmp" 'name,left,top,width,height,fxt
 Whole,0,0,255,255,1
 East,255,0,1,255,3
-South,0,255,255,1,4' "a click on the problem did not select the hidden area"
+South,0,255,255,1,4
+Corner,255,255,1,1,5' "a click on the problem did not select the hidden area"
 [[ $("$cli" check "$work/town.cmp") == "no findings" ]] || fail "problems are left: $("$cli" check "$work/town.cmp")"
 echo "PASS: a click on a problem selected its area, which was then deleted and saved"
