@@ -58,9 +58,9 @@ xdotool key ctrl+minus ctrl+minus ctrl+minus
 settled "$work/1x.png"
 # The list of problems lies below the view: in the left column of the
 # window, the first white row under the view's dark background is its first
-# line.
+# line. (awk reads to the end: convert must not meet a closed pipe.)
 list_top=$(convert "$work/1x.png" -crop 1x2000+8+0 +repage txt:- |
-  awk -F'[,:]' '/#303030/ {dark = 1} dark && /#FFFFFF/ {print $2; exit}')
+  awk -F'[,:]' '/#303030/ {dark = 1} dark && !found && /#FFFFFF/ {print $2; found = 1}')
 [[ -n $list_top ]] || fail "no list of problems in the map window"
 xdotool mousemove --window "$map" --sync 40 $((list_top + 6)) click 1
 xdotool key Delete
