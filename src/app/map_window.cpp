@@ -57,6 +57,8 @@ const char* const keys_page =
     "<tr><td><b>Wheel, Ctrl+plus, Ctrl+minus, Ctrl+0</b></td><td>zoom; fit the map</td></tr>"
     "<tr><td><b>Space+drag, middle drag</b></td><td>scroll the map</td></tr>"
     "<tr><td><b>C</b></td><td>show the blocks in no area</td></tr>"
+    "<tr><td><b>Ctrl+Shift+M</b></td><td>show or hide the list of problems; a click on one selects "
+    "its areas</td></tr>"
     "<tr><td><b>Ctrl+F</b></td><td>filter the area list by name or fxt number</td></tr>"
     "<tr><td><b>Double-click, Enter in the list</b></td><td>show the area on the map</td></tr>"
     "<tr><td><b>Ctrl+O, Ctrl+S, Ctrl+Q</b></td><td>open, save, quit</td></tr>"
@@ -271,7 +273,10 @@ void map_window::build_menus() {
   view->addSeparator();
   QAction* problems = problems_->toggleViewAction();
   problems->setText(QStringLiteral("&Problems"));
+  problems->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+  problems->setShortcutContext(Qt::WindowShortcut);
   view->addAction(problems);
+  addAction(problems);
 
   QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
   add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},

@@ -163,6 +163,7 @@ TEST(problems_view, is_a_dock_that_costs_nothing_while_closed) {
     if (a->text().remove('&') == QStringLiteral("Problems")) toggle = a;
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
   toggle->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(f.view->isVisible());
