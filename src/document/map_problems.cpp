@@ -23,7 +23,8 @@ std::vector<finding> find_problems(const map_analysis& analysis, const area_tabl
       area.name.assign(row->caption);
     else
       area.name.clear();
-    checker.add(area, i < analysis.cover.won.size() ? analysis.cover.won[i] : 0);
+    // Only whether the area wins no block counts, which the analysis keeps per row.
+    checker.add(area, analysis.is_hidden(z.row) ? 0 : 1);
   }
   return checker.findings(analysis.cover);
 }
