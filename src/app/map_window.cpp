@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include "app/area_panel.h"
 #include "app/map_canvas.h"
 #include "app/pictures.h"
+#include "app/problems_view.h"
 #include "app/window_title.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
@@ -61,6 +63,8 @@ const char* const keys_page =
     "<tr><td><b>Wheel, Ctrl+plus, Ctrl+minus, Ctrl+0</b></td><td>zoom; fit the map</td></tr>"
     "<tr><td><b>Space+drag, middle drag</b></td><td>scroll the map</td></tr>"
     "<tr><td><b>C</b></td><td>show the blocks in no area</td></tr>"
+    "<tr><td><b>Ctrl+Shift+M</b></td><td>show or hide the list of problems; a click on one selects "
+    "its areas</td></tr>"
     "<tr><td><b>Ctrl+F</b></td><td>filter the area list by name or fxt number</td></tr>"
     "<tr><td><b>Double-click, Enter in the list</b></td><td>show the area on the map</td></tr>"
     "<tr><td><b>Ctrl+O, Ctrl+S, Ctrl+Q</b></td><td>open, save, quit</td></tr>"
@@ -169,12 +173,30 @@ map_window::map_window(map_document& document, map_window_actions actions)
   middle->setStretchFactor(0, 1);
   middle->setStretchFactor(1, 0);
   middle->setSizes({width() - 260, 260});
+  // The map and its side in a main window of their own, so that the list of
+  // problems is a dock that can go to any edge, float or close.
+  auto* docks = new QMainWindow(this);
+  docks->setWindowFlags(Qt::Widget);  // a main window is a window of its own unless told
+  docks->setObjectName(QStringLiteral("map_docks"));
+  docks->setCentralWidget(middle);
+  problems_ = new problems_view(document, *canvas_, docks);
+  docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
+  docks->resizeDocks({problems_}, {120}, Qt::Vertical);
+  problems_label_ = new QLabel(status_);
+  problems_label_->setObjectName(QStringLiteral("problems_counts"));
+  status_->addPermanentWidget(problems_label_);
+  problems_->on_counts_changed = [this] {
+    const QString counts = problems_->counts_text();
+    problems_label_->setText(counts);
+    problems_label_->setVisible(!counts.isEmpty());
+  };
+  problems_->on_counts_changed();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   menu_bar_ = new QMenuBar(this);
   outer->setMenuBar(menu_bar_);
-  outer->addWidget(middle, 1);
+  outer->addWidget(docks, 1);
   outer->addWidget(status_);
   build_menus();
 
@@ -186,6 +208,10 @@ map_window::map_window(map_document& document, map_window_actions actions)
   mirror_selection();
   update_status();
 }
+
+// The dock closes as the window's children go: nothing of the window is
+// there to show its counts by then.
+map_window::~map_window() { problems_->on_counts_changed = nullptr; }
 
 void map_window::build_menus() {
   const auto add = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto fn) {
@@ -266,6 +292,13 @@ void map_window::build_menus() {
   add(view, QStringLiteral("&Fit the map"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { canvas_->fit(); });
   add(view, QStringLiteral("&Coverage"), {QKeySequence(Qt::Key_C)},
       [this] { canvas_->set_coverage_shown(!canvas_->coverage_shown()); });
+  view->addSeparator();
+  QAction* problems = problems_->toggleViewAction();
+  problems->setText(QStringLiteral("&Problems"));
+  problems->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+  problems->setShortcutContext(Qt::WindowShortcut);
+  view->addAction(problems);
+  addAction(problems);
 
   QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
   add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},

@@ -7,9 +7,9 @@
 // it follows every change the document announces.
 //
 // This file is the window: the canvas in the middle (map_canvas), the panel
-// (area_panel) and the area list (area_list_model) beside it, the status line
-// below. The file commands go to map_window_actions, which the program
-// carries out as the main window does.
+// (area_panel) and the area list (area_list_model) beside it, the list of
+// problems in a dock (problems_view), the status line below. The file commands go to map_window_actions,
+// which the program carries out as the main window does.
 #pragma once
 
 #include <QWidget>
@@ -33,10 +33,12 @@ class area_list_model;
 class area_panel;
 class map_canvas;
 class map_document;
+class problems_view;
 
 class map_window : public QWidget {
  public:
   map_window(map_document& document, map_window_actions actions);
+  ~map_window() override;
 
   map_canvas* canvas() const { return canvas_; }
   area_panel* panel() const { return panel_; }
@@ -48,6 +50,8 @@ class map_window : public QWidget {
   QLabel* block_label() const { return block_label_; }
   QLabel* zoom_label() const { return zoom_label_; }
   QLabel* coverage_label() const { return coverage_label_; }
+  problems_view* problems() const { return problems_; }
+  QLabel* problems_label() const { return problems_label_; }
 
   void update_status();
   void show_hover(std::optional<block_point> block);
@@ -95,6 +99,8 @@ class map_window : public QWidget {
   QLabel* block_label_ = nullptr;
   QLabel* zoom_label_ = nullptr;
   QLabel* coverage_label_ = nullptr;
+  problems_view* problems_ = nullptr;
+  QLabel* problems_label_ = nullptr;
 };
 
 }  // namespace navareo

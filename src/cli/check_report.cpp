@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "areas/finding_text.h"
 #include "cli/json_writer.h"
 
 namespace navareo {
@@ -44,19 +45,6 @@ check_result check_map(nav_reader& map) {
 
 namespace {
 
-// " (row 3)", " (rows 1, 2 and 5 more)"; rows count from 1, as the table's
-// "zone : k" captions do.
-std::string rows_text(const finding& f) {
-  if (f.rows.empty()) return "";
-  std::string out = f.rows.size() + f.more_rows == 1 ? " (row " : " (rows ";
-  for (std::size_t k = 0; k < f.rows.size(); ++k) {
-    if (k > 0) out += ", ";
-    out += std::to_string(f.rows[k] + 1);
-  }
-  if (f.more_rows > 0) out += " and " + std::to_string(f.more_rows) + " more";
-  return out + ")";
-}
-
 std::string counted(std::size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -65,8 +53,7 @@ std::string counted(std::size_t n, const char* word) {
 
 std::string check_text(const check_result& result) {
   std::string out;
-  for (const finding& f : result.findings)
-    out += std::string(severity_name(f.level)) + ": " + f.message + rows_text(f) + "\n";
+  for (const finding& f : result.findings) out += finding_line(f, check_rows_listed) + "\n";
   const std::size_t errors = result.errors(), warnings = result.warnings();
   if (errors + warnings == 0)
     out += "no findings\n";

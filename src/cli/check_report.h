@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "areas/finding_text.h"
 #include "areas/zone_analysis.h"
 #include "format/nav_reader.h"
 
 namespace navareo {
-
-// A finding lists at most this many rows; the rest are counted.
-inline constexpr std::size_t check_rows_listed = 20;
 
 struct check_result {
   std::size_t areas = 0;

@@ -74,6 +74,8 @@ screenshot() {
 
 # 1x for the picture, then back to the fitted zoom.
 view_at 300 300; xdotool click 1
+# The list of problems closed: the view keeps the whole height it is measured in.
+xdotool key ctrl+shift+m
 xdotool key ctrl+minus ctrl+minus
 screenshot "$artefacts/map_window_1x.png"
 # The view's pixels from here on are counted from its own top-left corner.

@@ -1,0 +1,67 @@
+// The map window's "Problems" list: a dock with one line per finding of the
+// checks that navareo-cli check runs (the same texts, error or warning marked
+// by an icon as well as by the word), for the document's rows as they are.
+// Choosing a finding (click, or Enter) selects its rows and frames them on
+// the map; the uncovered-blocks finding, which has no rows, frames the first
+// block in no area and shows the blocks in no area.
+//
+// The findings follow every edit, undo and open, once the command that
+// changed the rows is done; an unchanged list keeps its current line. While
+// the dock is closed, or its window hidden, nothing is worked out: the list
+// catches up when it is shown again.
+#pragma once
+
+#include <QDockWidget>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "areas/change_event.h"
+#include "document/map_problems.h"
+
+class QListView;
+
+namespace navareo {
+
+class map_canvas;
+class map_document;
+class problems_model;
+
+class problems_view : public QDockWidget {
+ public:
+  // document and canvas must outlive the view.
+  problems_view(map_document& document, map_canvas& canvas, QWidget* parent);
+  ~problems_view() override;
+
+  QListView* list() const { return list_; }
+  const map_problems& problems() const { return problems_; }
+  // The counts as the status line shows them ("2 errors, 3 warnings", "no
+  // problems"); empty while the dock is hidden.
+  QString counts_text() const;
+  // Called whenever counts_text may have changed.
+  std::function<void()> on_counts_changed;
+
+  // Brings the list up to date with the rows now (when it is shown).
+  void refresh();
+  // What choosing the finding at list row `index` does.
+  void choose(int index);
+
+ private:
+  void document_changed(const table_change& change);
+  void shown_changed(bool shown);
+  // The dock is open and its window shown.
+  bool showing() const;
+  void frame_rows(const std::vector<int>& rows);
+  void frame_first_uncovered_block();
+
+  map_document& document_;
+  map_canvas& canvas_;
+  map_problems problems_;
+  problems_model* model_ = nullptr;
+  QListView* list_ = nullptr;
+  table_subscription subscription_;
+  bool shown_ = false;
+  bool refresh_pending_ = false;
+};
+
+}  // namespace navareo
