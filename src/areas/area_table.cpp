@@ -1,5 +1,6 @@
 #include "areas/area_table.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -85,6 +86,19 @@ void area_table::insert_row(int index, area_row row) {
   if (selected_ >= index) ++selected_;
   if (focus_ >= index) ++focus_;
   announce({table_change::kind::inserted, index, 1});
+}
+
+void area_table::insert_rows(int index, std::vector<area_row> rows) {
+  if (index < 0 || index > count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (rows.empty()) return;
+  const int n = static_cast<int>(rows.size());
+  announce({table_change::kind::inserting, index, n});
+  rows_.insert(rows_.begin() + index, std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  if (selected_ >= index) selected_ += n;
+  if (focus_ >= index) focus_ += n;
+  announce({table_change::kind::inserted, index, n});
 }
 
 void area_table::remove_row(int index) {

@@ -51,6 +51,9 @@ class area_table {
   // A complete row at index (0 .. count), announced as inserted only: no
   // caption is set on it, so it raises no change notification by itself.
   void insert_row(int index, area_row row);
+  // Complete rows at index (0 .. count), in their order, announced as
+  // inserted once for all of them (as insert_row(index, row) for one).
+  void insert_rows(int index, std::vector<area_row> rows);
   void remove_row(int index);  // throws std::out_of_range outside the rows
   // Replaces a whole row (captions_set is not announced, see insert_row).
   void replace_row(int index, area_row row);

@@ -201,6 +201,33 @@ void map_document::move_selected_to(int index) {
   commands_.ListView1Change();
 }
 
+std::vector<int> map_document::rows_to_copy() const {
+  if (table_.selected() < 0) return {};
+  return {table_.selected()};
+}
+
+void map_document::insert_rows(std::vector<area_row> rows) {
+  if (rows.empty()) return;
+  const std::vector<int> selected = rows_to_copy();
+  const int at = selected.empty() ? table_.count() : selected.back() + 1;
+  const int n = static_cast<int>(rows.size());
+  {
+    edit_history::step step(commands_.history());
+    table_.insert_rows(at, std::move(rows));
+    table_.select(at);
+    table_.set_focus(at);
+  }
+  (void)n;
+  commands_.ListView1Change();
+  load_fields();
+}
+
+void map_document::duplicate_selected() {
+  std::vector<area_row> copies;
+  for (const int row : rows_to_copy()) copies.push_back(*table_.row(row));
+  insert_rows(std::move(copies));
+}
+
 bool map_document::undo() {
   if (!commands_.undo()) return false;
   load_fields();

@@ -138,6 +138,13 @@ class map_document {
   // The selected row to index (clamped to the rows), as one step; it stays
   // selected. Nothing without a selection or when it is there already.
   void move_selected_to(int index);
+  // Rows put in after the last selected row (at the end when none is
+  // selected) and selected, as one step; the entry fields are loaded from the
+  // first of them. Nothing for no rows.
+  void insert_rows(std::vector<area_row> rows);
+  // Copies of the selected rows, their texts as they are, put in and selected
+  // as insert_rows does.
+  void duplicate_selected();
   // The last step (the next, for redo) is undone with the selection it had;
   // the entry fields are then loaded from the selected row, so that the next
   // Enter never puts an undone change back. False when there was nothing.
@@ -167,6 +174,8 @@ class map_document {
 
  private:
   void pass_on(const table_change& change);
+  // The selected rows in table order (the clipboard's commands act on them).
+  std::vector<int> rows_to_copy() const;
   void check_unsaved();
 
   // Hands every call on to the window set by set_ui, if any.
