@@ -76,6 +76,7 @@ void area_table_model::table_changed(const table_change& c) {
     case k::row_changing:
     case k::captions_set:
     case k::row_state_changed:
+    case k::rows_selection_changed:
     case k::focus_changed:
     case k::field_changed:
     case k::file_opened:

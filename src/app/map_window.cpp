@@ -292,13 +292,6 @@ void map_window::selected_to_bottom() {
 
 namespace {
 
-// The rows the clipboard commands act on: the selected ones, in table order.
-std::vector<int> selected_rows_of(const map_document& document) {
-  const int row = document.table().selected();
-  if (row < 0) return {};
-  return {row};
-}
-
 QString areas_text(std::size_t n) {
   return n == 1 ? QStringLiteral("1 area") : QStringLiteral("%1 areas").arg(n);
 }
@@ -306,7 +299,7 @@ QString areas_text(std::size_t n) {
 }  // namespace
 
 bool map_window::copy_selected_areas() {
-  const std::vector<int> rows = selected_rows_of(document_);
+  const std::vector<int>& rows = document_.selected_rows();
   if (rows.empty()) {
     status_->showMessage(QStringLiteral("No area is selected"), 8000);
     return false;
@@ -335,9 +328,9 @@ void map_window::cut_areas() {
     e->cut();
     return;
   }
-  const std::size_t n = selected_rows_of(document_).size();
+  const std::size_t n = document_.selected_rows().size();
   if (!copy_selected_areas()) return;
-  document_.reporter().run_guarded([&] { document_.delete_selected(); });
+  document_.reporter().run_guarded([&] { document_.delete_selected_rows(); });
   status_->showMessage(QStringLiteral("%1 cut").arg(areas_text(n)), 4000);
 }
 

@@ -1,5 +1,6 @@
 #include "areas/area_table.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -9,17 +10,17 @@ namespace navareo {
 area_table::area_table() = default;
 
 area_table::area_table(const area_table& other)
-    : rows_(other.rows_), selected_(other.selected_), focus_(other.focus_) {}
+    : rows_(other.rows_), selection_(other.selection_), focus_(other.focus_) {}
 
 area_table::area_table(area_table&& other) noexcept
     : rows_(std::move(other.rows_)),
-      selected_(std::exchange(other.selected_, -1)),
+      selection_(std::exchange(other.selection_, {})),
       focus_(std::exchange(other.focus_, -1)) {}
 
 area_table& area_table::operator=(const area_table& other) {
   if (this != &other) {
     rows_ = other.rows_;
-    selected_ = other.selected_;
+    selection_ = other.selection_;
     focus_ = other.focus_;
   }
   return *this;
@@ -28,7 +29,7 @@ area_table& area_table::operator=(const area_table& other) {
 area_table& area_table::operator=(area_table&& other) noexcept {
   if (this != &other) {
     rows_ = std::move(other.rows_);
-    selected_ = std::exchange(other.selected_, -1);
+    selection_ = std::exchange(other.selection_, {});
     focus_ = std::exchange(other.focus_, -1);
   }
   return *this;
@@ -55,13 +56,42 @@ area_row& area_table::at(int index) {
 
 void area_table::select(int index) {
   if (index < 0 || index >= count()) index = -1;
-  if (index == selected_) return;
-  const int previous = selected_;
-  selected_ = index;
-  announce({table_change::kind::selection_changed, index, 0, previous});
-  // One notification per row whose state changed, as the list view reports them.
-  if (previous >= 0) announce({table_change::kind::row_state_changed, previous, 1});
-  if (index >= 0) announce({table_change::kind::row_state_changed, index, 1});
+  if (index < 0 ? selection_.empty() : selection_.size() == 1 && selection_.front() == index) return;
+  const int previous = selected();
+  selection_.clear();
+  if (index >= 0) selection_.push_back(index);
+  announce_selection(previous);
+}
+
+bool area_table::is_selected(int index) const {
+  return std::binary_search(selection_.begin(), selection_.end(), index);
+}
+
+void area_table::select_rows(std::vector<int> rows) {
+  const int n = count();
+  std::erase_if(rows, [n](int r) { return r < 0 || r >= n; });
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  set_selection(std::move(rows));
+}
+
+void area_table::set_selection(std::vector<int> rows) {
+  if (rows == selection_) return;
+  const int previous = selected();
+  selection_ = std::move(rows);
+  announce_selection(previous);
+}
+
+void area_table::announce_selection(int previous) {
+  const int now = selected();
+  if (now != previous) {
+    announce({table_change::kind::selection_changed, now, 0, previous});
+    // The list view shows the first selected row only: one notification for
+    // each row whose shown state changed, as the list view reports them.
+    if (previous >= 0) announce({table_change::kind::row_state_changed, previous, 1});
+    if (now >= 0) announce({table_change::kind::row_state_changed, now, 1});
+  }
+  announce({table_change::kind::rows_selection_changed, now, static_cast<int>(selection_.size())});
 }
 
 void area_table::set_focus(int index) {
@@ -83,7 +113,8 @@ void area_table::insert_row(int index, area_row row) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   announce({table_change::kind::inserting, index, 1});
   rows_.insert(rows_.begin() + index, std::move(row));
-  if (selected_ >= index) ++selected_;
+  for (auto it = std::lower_bound(selection_.begin(), selection_.end(), index); it != selection_.end(); ++it)
+    ++*it;
   if (focus_ >= index) ++focus_;
   announce({table_change::kind::inserted, index, 1});
 }
@@ -96,26 +127,37 @@ void area_table::insert_rows(int index, std::vector<area_row> rows) {
   announce({table_change::kind::inserting, index, n});
   rows_.insert(rows_.begin() + index, std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
-  if (selected_ >= index) selected_ += n;
+  for (auto it = std::lower_bound(selection_.begin(), selection_.end(), index); it != selection_.end(); ++it)
+    *it += n;
   if (focus_ >= index) focus_ += n;
   announce({table_change::kind::inserted, index, n});
 }
 
-void area_table::remove_row(int index) {
-  at(index);
-  announce({table_change::kind::removing, index, 1});
-  rows_.erase(rows_.begin() + index);
-  const int previous = selected_;
-  if (selected_ == index)
-    selected_ = -1;
-  else if (selected_ > index)
-    --selected_;
-  if (focus_ == index)
+void area_table::remove_row(int index) { remove_rows(index, 1); }
+
+void area_table::remove_rows(int first, int n) {
+  if (n <= 0) return;
+  at(first);
+  at(first + n - 1);
+  announce({table_change::kind::removing, first, n});
+  rows_.erase(rows_.begin() + first, rows_.begin() + first + n);
+  const int previous = selected();
+  // Selected rows among the removed ones leave the selection; the ones after
+  // them move up.
+  const auto from = std::lower_bound(selection_.begin(), selection_.end(), first);
+  const auto to = std::lower_bound(from, selection_.end(), first + n);
+  const bool lost = from != to;
+  for (auto it = to; it != selection_.end(); ++it) *it -= n;
+  selection_.erase(from, to);
+  if (focus_ >= first + n)
+    focus_ -= n;
+  else if (focus_ >= first)
     focus_ = -1;
-  else if (focus_ > index)
-    --focus_;
-  announce({table_change::kind::removed, index, 1});
-  if (previous == index) announce({table_change::kind::selection_changed, -1, 0, previous});
+  announce({table_change::kind::removed, first, n});
+  if (!lost) return;
+  const int now = selected();
+  if (now != previous) announce({table_change::kind::selection_changed, now, 0, previous});
+  announce({table_change::kind::rows_selection_changed, now, static_cast<int>(selection_.size())});
 }
 
 void area_table::replace_row(int index, area_row row) {
@@ -133,11 +175,14 @@ std::vector<area_row> area_table::take_rows() {
   const int n = count();
   announce({table_change::kind::removing, 0, n});
   taken.swap(rows_);
-  const int previous = selected_;
-  selected_ = -1;
+  const int previous = selected();
+  selection_.clear();
   focus_ = -1;
   announce({table_change::kind::removed, 0, n});
-  if (previous >= 0) announce({table_change::kind::selection_changed, -1, 0, previous});
+  if (previous >= 0) {
+    announce({table_change::kind::selection_changed, -1, 0, previous});
+    announce({table_change::kind::rows_selection_changed, -1, 0});
+  }
   return taken;
 }
 

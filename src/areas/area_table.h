@@ -1,5 +1,7 @@
-// The ordered table of areas: rows of a caption and sub-item texts, at most one
-// selected row, and a focus row (where the arrow keys move from). The list view
+// The ordered table of areas: rows of a caption and sub-item texts, a
+// selection of rows, and a focus row (where the arrow keys move from). The
+// main window's table shows only the first selected row and its commands keep
+// a single one; the map window selects several. The list view
 // in the window, the map views and the undo history are views of this object
 // and never hold data of their own.
 //
@@ -38,12 +40,20 @@ class area_table {
   const area_row* row(int index) const;
   const std::vector<area_row>& rows() const { return rows_; }
 
-  int selected() const { return selected_; }  // -1: none
-  int focus() const { return focus_; }        // -1: none
-  // Selects the row at index (only its selected state; the others lose
+  // The first selected row (the one the main window shows); -1: none.
+  int selected() const { return selection_.empty() ? -1 : selection_.front(); }
+  int focus() const { return focus_; }  // -1: none
+  // Selects the row at index alone (only its selected state; the others lose
   // theirs). An index outside the rows clears the selection.
   void select(int index);
   void clear_selection() { select(-1); }
+  // Every selected row, ascending. Inserting or removing a row shifts them
+  // (a removed row leaves the selection), at the cost of the selected rows.
+  const std::vector<int>& selected_rows() const { return selection_; }
+  bool is_selected(int index) const;
+  // Replaces the selection by rows (any order; duplicates and rows outside
+  // the table are dropped).
+  void select_rows(std::vector<int> rows);
   void set_focus(int index);
 
   int append_row();            // a new row with an empty caption, at the end
@@ -55,6 +65,8 @@ class area_table {
   // inserted once for all of them (as insert_row(index, row) for one).
   void insert_rows(int index, std::vector<area_row> rows);
   void remove_row(int index);  // throws std::out_of_range outside the rows
+  // Rows first .. first + n - 1 at once; throws std::out_of_range unless all are rows.
+  void remove_rows(int first, int n);
   // Replaces a whole row (captions_set is not announced, see insert_row).
   void replace_row(int index, area_row row);
   void clear();
@@ -80,9 +92,13 @@ class area_table {
  private:
   area_row& at(int index);
   void announce(const table_change& change);
+  // The selection is now rows (ascending, unique, all rows of the table).
+  void set_selection(std::vector<int> rows);
+  // What a change of the selection announces, given the first row before.
+  void announce_selection(int previous);
 
   std::vector<area_row> rows_;
-  int selected_ = -1;
+  std::vector<int> selection_;  // ascending
   int focus_ = -1;
   int suspend_depth_ = 0;
   change_notifier listeners_;

@@ -14,17 +14,18 @@ namespace navareo {
 
 struct table_change {
   enum class kind {
-    inserting,          // rows first .. first + count - 1 are about to appear
-    inserted,           // they are there now
-    removing,           // rows first .. first + count - 1 are about to go
-    removed,            // they are gone
-    row_changing,       // row first is about to change its caption or sub-items
-    row_changed,        // row first has changed its caption or sub-items
-    captions_set,       // rows first .. first + count - 1 had their captions set
-    selection_changed,  // the selected row is now first (-1: none), was previous
-    row_state_changed,  // row first gained or lost the selected state
-    focus_changed,      // the focus row is now first (-1: none)
-    redraw_suspended,   // the views should stop drawing until redraw_resumed
+    inserting,               // rows first .. first + count - 1 are about to appear
+    inserted,                // they are there now
+    removing,                // rows first .. first + count - 1 are about to go
+    removed,                 // they are gone
+    row_changing,            // row first is about to change its caption or sub-items
+    row_changed,             // row first has changed its caption or sub-items
+    captions_set,            // rows first .. first + count - 1 had their captions set
+    selection_changed,       // the first selected row is now first (-1: none), was previous
+    rows_selection_changed,  // the set of selected rows changed; it holds count rows, first the first
+    row_state_changed,       // row first gained or lost the selected state
+    focus_changed,           // the focus row is now first (-1: none)
+    redraw_suspended,        // the views should stop drawing until redraw_resumed
     redraw_resumed,
     field_changed,    // the entry field numbered first (see `field`) has a new text
     file_opened,      // a map file was opened: file, header and rows are new

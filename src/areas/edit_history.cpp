@@ -1,6 +1,7 @@
 #include "areas/edit_history.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "base/flag_scope.h"
@@ -54,11 +55,11 @@ edit_history::fresh_start::~fresh_start() {
 
 void edit_history::open() {
   open_ = step_record{};
-  open_.selected_before = table_.selected();
+  open_.selected_before = table_.selected_rows();
 }
 
 void edit_history::close() {
-  open_.selected_after = table_.selected();
+  open_.selected_after = table_.selected_rows();
   std::erase_if(open_.ops,
                 [](const row_op& op) { return op.what == row_op::kind::change && op.before == op.after; });
   if (open_.ops.empty()) return;
@@ -80,12 +81,28 @@ bool edit_history::joins_last() const {
   const step_record& last = steps_.back();
   // A saved step stays whole, so that the saved state can still be reached.
   return last.merge == open_.merge && last.id != saved_ && open_.at >= last.at &&
-         open_.at - last.at <= merge_window;
+         open_.at - last.at <= merge_window && last.selected_after == open_.selected_before;
 }
 
 void edit_history::join_last() {
   step_record& last = steps_.back();
   step_record next = std::exchange(open_, step_record{});
+  const auto is_change = [](const row_op& op) { return op.what == row_op::kind::change; };
+  if (next.ops.size() > 1 && std::all_of(last.ops.begin(), last.ops.end(), is_change) &&
+      std::all_of(next.ops.begin(), next.ops.end(), is_change)) {
+    // Changes of several rows (a group nudged): each row's record moves its
+    // after image on, so the step holds each row once however long the run.
+    std::unordered_map<int, std::size_t> at;
+    at.reserve(last.ops.size());
+    for (std::size_t i = 0; i < last.ops.size(); ++i) at[last.ops[i].index] = i;  // its latest record
+    for (row_op& op : next.ops) {
+      if (const auto found = at.find(op.index); found != at.end())
+        last.ops[found->second].after = std::move(op.after);
+      else
+        last.ops.push_back(std::move(op));
+    }
+    next.ops.clear();
+  }
   for (row_op& op : next.ops) {
     // A later change of the row the step changed last only moves its after image on.
     if (op.what == row_op::kind::change && !last.ops.empty() && last.ops.back().index == op.index &&
@@ -191,7 +208,7 @@ bool edit_history::undo() {
   }
   --done_;
   last_is_recent_ = false;
-  table_.select(s.selected_before);
+  table_.select_rows(s.selected_before);
   state_changed();
   return true;
 }
@@ -218,7 +235,7 @@ bool edit_history::redo() {
   }
   ++done_;
   last_is_recent_ = false;
-  table_.select(s.selected_after);
+  table_.select_rows(s.selected_after);
   state_changed();
   return true;
 }

@@ -1,7 +1,7 @@
 // The undo history of the area table. It listens to the table and records,
 // for each step, only the rows that changed: a row inserted (as it ended up),
 // a row removed (as it was) or a row changed (before and after), plus the
-// selection before and after the step. Undo and redo replay those records,
+// selected rows before and after the step. Undo and redo replay those records,
 // so their cost and the memory of a step follow the rows the step touched,
 // never the size of the table.
 //
@@ -32,10 +32,12 @@ class edit_history {
   // Small repeated edits of one kind (a key held down to nudge an area) are
   // taken back as one: a step with a merge key joins the last step when that
   // one has the same key, was the last thing recorded (no other edit, undo,
-  // redo or save since) and ended at most merge_window before this one.
+  // redo or save since), ended with the selection this one starts with (the
+  // same area, or the same group of areas) and ended at most merge_window
+  // before this one.
   struct merge_key {
     int kind = 0;  // the caller's kinds of edit
-    int row = -1;  // the row it edits
+    int row = -1;  // the row it edits (the first, for several)
     friend bool operator==(const merge_key&, const merge_key&) = default;
   };
   using time_point = std::chrono::steady_clock::time_point;
@@ -72,7 +74,7 @@ class edit_history {
 
   bool can_undo() const;
   bool can_redo() const;
-  // Puts the rows and the selection back as they were before the last step
+  // Puts the rows and the selected rows back as they were before the last step
   // (after it, for redo). False when there is nothing to do, or a step is
   // being recorded right now.
   bool undo();
@@ -109,8 +111,8 @@ class edit_history {
   };
   struct step_record {
     std::vector<row_op> ops;
-    int selected_before = -1;
-    int selected_after = -1;
+    std::vector<int> selected_before;
+    std::vector<int> selected_after;
     state_id id = 0;
     std::optional<merge_key> merge;
     time_point at{};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "base/flag_scope.h"
@@ -17,6 +18,18 @@
 
 namespace navareo {
 namespace {
+
+// Keeps the views from drawing while a command changes many rows.
+class redraw_pause {
+ public:
+  explicit redraw_pause(area_table& table) : table_(table) { table_.suspend_redraw(); }
+  ~redraw_pause() { table_.resume_redraw(); }
+  redraw_pause(const redraw_pause&) = delete;
+  redraw_pause& operator=(const redraw_pause&) = delete;
+
+ private:
+  area_table& table_;
+};
 
 // Why the file at path cannot be opened for reading, in the system's words.
 std::string unreadable_reason(const std::string& path) {
@@ -144,6 +157,31 @@ void map_document::select_row_and_load_fields(int row) {
   load_fields();
 }
 
+void map_document::select_rows(std::vector<int> rows) {
+  table_.select_rows(std::move(rows));
+  table_.set_focus(table_.selected());
+  load_fields();
+}
+
+void map_document::toggle_row(int row) {
+  if (!table_.row(row)) return;
+  std::vector<int> rows = table_.selected_rows();
+  const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+  if (at != rows.end() && *at == row)
+    rows.erase(at);
+  else
+    rows.insert(at, row);
+  select_rows(std::move(rows));
+}
+
+void map_document::select_all() {
+  std::vector<int> rows(static_cast<std::size_t>(table_.count()));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  select_rows(std::move(rows));
+}
+
+void map_document::clear_selection() { select_rows({}); }
+
 void map_document::load_fields() { commands_.ListView1Click(); }
 
 void map_document::set_row_values(int row, const rect_values& values, value_edit how) {
@@ -164,6 +202,52 @@ void map_document::set_row_values(int row, const rect_values& values, value_edit
   if (row == table_.selected()) load_fields();
 }
 
+void map_document::set_rows_values(const std::vector<std::pair<int, rect_values>>& values, value_edit how) {
+  if (values.size() == 1) {
+    set_row_values(values.front().first, values.front().second, how);
+    return;
+  }
+  std::vector<std::pair<int, area_row>> changed;
+  changed.reserve(values.size());
+  for (const auto& [row, v] : values) {
+    const area_row* r = table_.row(row);
+    if (!r) continue;
+    const std::vector<std::string> texts = decimal_texts(v);
+    if (r->sub_items.size() >= texts.size() && std::equal(texts.begin(), texts.end(), r->sub_items.begin()))
+      continue;
+    area_row next = *r;
+    if (next.sub_items.size() < texts.size()) next.sub_items.resize(texts.size());
+    std::copy(texts.begin(), texts.end(), next.sub_items.begin());
+    changed.emplace_back(row, std::move(next));
+  }
+  replace_rows(std::move(changed), how);
+}
+
+void map_document::replace_rows(std::vector<std::pair<int, area_row>> rows, value_edit how) {
+  if (rows.empty()) return;
+  for (const auto& [row, r] : rows) {
+    (void)r;
+    if (!table_.row(row)) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
+  }
+  bool first_changed = false;
+  {
+    std::optional<edit_history::step> step;
+    if (how != value_edit::other)
+      step.emplace(commands_.history(), edit_history::merge_key{static_cast<int>(how), rows.front().first},
+                   clock_());
+    else
+      step.emplace(commands_.history());
+    std::optional<redraw_pause> pause;
+    if (rows.size() > 1) pause.emplace(table_);
+    for (auto& [row, r] : rows) {
+      first_changed = first_changed || row == table_.selected();
+      table_.replace_row(row, std::move(r));
+    }
+  }
+  commands_.ListView1Change();
+  if (first_changed) load_fields();
+}
+
 void map_document::add_area() { commands_.Glyxbtn_addClick(); }
 
 void map_document::add_drawn_area(const new_area_texts& texts) {
@@ -180,6 +264,29 @@ void map_document::add_drawn_area(const new_area_texts& texts) {
 }
 void map_document::apply_fields(int key) { commands_.no_w_Keydown(key); }
 void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
+
+void map_document::delete_selected_rows() {
+  if (table_.selected_rows().size() <= 1) {
+    delete_selected();
+    return;
+  }
+  const std::vector<int> rows = table_.selected_rows();
+  {
+    edit_history::step step(commands_.history());
+    redraw_pause pause(table_);
+    // Nothing selected first, so no view is left holding a row that goes.
+    table_.clear_selection();
+    // From the last run of neighbouring rows to the first, so that the rows
+    // still to go keep their indexes.
+    for (std::size_t end = rows.size(); end > 0;) {
+      std::size_t begin = end - 1;
+      while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+      table_.remove_rows(rows[begin], static_cast<int>(end - begin));
+      end = begin;
+    }
+  }
+  commands_.ListView1Change();
+}
 void map_document::move_up() { commands_.upClick(); }
 void map_document::move_down() { commands_.downClick(); }
 
@@ -201,30 +308,27 @@ void map_document::move_selected_to(int index) {
   commands_.ListView1Change();
 }
 
-std::vector<int> map_document::rows_to_copy() const {
-  if (table_.selected() < 0) return {};
-  return {table_.selected()};
-}
-
 void map_document::insert_rows(std::vector<area_row> rows) {
   if (rows.empty()) return;
-  const std::vector<int> selected = rows_to_copy();
+  const std::vector<int>& selected = table_.selected_rows();
   const int at = selected.empty() ? table_.count() : selected.back() + 1;
-  const int n = static_cast<int>(rows.size());
+  std::vector<int> inserted(rows.size());
+  for (std::size_t i = 0; i < inserted.size(); ++i) inserted[i] = at + static_cast<int>(i);
   {
+    // The selection belongs to the step, so undo and redo bring it along.
     edit_history::step step(commands_.history());
     table_.insert_rows(at, std::move(rows));
-    table_.select(at);
+    table_.select_rows(std::move(inserted));
     table_.set_focus(at);
   }
-  (void)n;
   commands_.ListView1Change();
   load_fields();
 }
 
 void map_document::duplicate_selected() {
   std::vector<area_row> copies;
-  for (const int row : rows_to_copy()) copies.push_back(*table_.row(row));
+  copies.reserve(table_.selected_rows().size());
+  for (const int row : table_.selected_rows()) copies.push_back(*table_.row(row));
   insert_rows(std::move(copies));
 }
 

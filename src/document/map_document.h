@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/area_editor.h"
@@ -114,6 +115,17 @@ class map_document {
   // Selects row (and makes it the focus row), then loads the entry fields
   // from it, as a click on the row does. -1 clears the selection.
   void select_row_and_load_fields(int row);
+  // The selected rows, ascending (table order); empty: none. The table's own
+  // selected() is always the first of them (or -1), which is all the main
+  // window shows: its commands keep a single selected row.
+  const std::vector<int>& selected_rows() const { return table_.selected_rows(); }
+  // Replaces the selection by rows (any order, duplicates and rows outside the
+  // table dropped); the first becomes the focus row and the entry fields are
+  // loaded from it. Empty: nothing selected.
+  void select_rows(std::vector<int> rows);
+  void toggle_row(int row);  // in the selection or out of it
+  void select_all();
+  void clear_selection();
   // The entry fields take the texts of the selected row.
   void load_fields();
   // How an edit of an area's numbers came about. Arrow-key nudges (and
@@ -124,6 +136,14 @@ class map_document {
   // entry fields follow when it is the selected row. A row that already
   // holds these numbers as plain decimals is left alone.
   void set_row_values(int row, const rect_values& values, value_edit how = value_edit::other);
+  // The same for several rows at once, as one step (a group moved); a run of
+  // nudges of one group is one step as a run of one area's is.
+  void set_rows_values(const std::vector<std::pair<int, rect_values>>& values,
+                       value_edit how = value_edit::other);
+  // Replaces several whole rows as one step; the entry fields follow when the
+  // first selected row is among them. Throws std::out_of_range for a row
+  // outside the table, before anything changed.
+  void replace_rows(std::vector<std::pair<int, area_row>> rows, value_edit how = value_edit::other);
   void add_area();  // a row from the entry fields, at the end
   // A new area drawn on the map: the entry fields take its texts, it is added
   // at the end and selected (with the fields loaded from it), as one step.
@@ -133,8 +153,11 @@ class map_document {
   void set_clock(clock c) { clock_ = std::move(c); }
   void apply_fields(int key);  // Enter: the entry fields into the selected row
   void delete_selected();      // the selected row goes; the next is selected
-  void move_up();              // the selected row one up
-  void move_down();            // and one down
+  // Every selected row goes, as one step. A single one goes as
+  // delete_selected() takes it; after several, nothing is selected.
+  void delete_selected_rows();
+  void move_up();    // the selected row one up
+  void move_down();  // and one down
   // The selected row to index (clamped to the rows), as one step; it stays
   // selected. Nothing without a selection or when it is there already.
   void move_selected_to(int index);
@@ -174,8 +197,6 @@ class map_document {
 
  private:
   void pass_on(const table_change& change);
-  // The selected rows in table order (the clipboard's commands act on them).
-  std::vector<int> rows_to_copy() const;
   void check_unsaved();
 
   // Hands every call on to the window set by set_ui, if any.

@@ -53,43 +53,57 @@ struct clipboard_window : editor_fixture {
   }
 };
 
-// Ctrl+C puts the selected area on the clipboard as `zones` prints it, and
-// as its JSON under the program's own type.
+// Ctrl+C puts the selected areas on the clipboard in table order as `zones`
+// prints them, and as their JSON under the program's own type.
 TEST(map_window_clipboard, copy_gives_the_zones_texts) {
   clipboard_window f;
-  f.doc().select_row_and_load_fields(0);
+  f.doc().select_rows({2, 0});
   f.on_map(Qt::CTRL | Qt::Key_C);
   const QMimeData* data = f.clipboard()->mimeData();
   ASSERT_TRUE(data);
-  EXPECT_EQ(data->text().toStdString(), "name,left,top,width,height,fxt\r\n\"Big, old\",0,0,100,100,1\r\n");
-  EXPECT_EQ(data->data(zones_mime_type).toStdString(),
-            "[\n  {\"name\": \"Big, old\", \"left\": 0, \"top\": 0, \"width\": 100, \"height\": 100, "
-            "\"fxt\": 1}\n]\n");
+  EXPECT_EQ(data->text().toStdString(),
+            "name,left,top,width,height,fxt\r\n\"Big, old\",0,0,100,100,1\r\nŠkoda,150,150,50,50,12\r\n");
+  EXPECT_EQ(
+      data->data(zones_mime_type).toStdString(),
+      "[\n  {\"name\": \"Big, old\", \"left\": 0, \"top\": 0, \"width\": 100, \"height\": 100, \"fxt\": 1},\n"
+      "  {\"name\": \"Škoda\", \"left\": 150, \"top\": 150, \"width\": 50, \"height\": 50, \"fxt\": "
+      "12}\n]\n");
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda"}));
+  EXPECT_EQ(f.map->status_bar()->currentMessage(), QStringLiteral("2 areas copied"));
 }
 
-// Ctrl+V puts the areas in after the selected one, selected, as one undo
-// step; without a selection they go at the end.
+// Ctrl+V puts the areas in after the last selected one, selected, as one
+// undo step; without a selection they go at the end.
 TEST(map_window_clipboard, paste_inserts_after_the_selection_as_one_step) {
   clipboard_window f;
-  f.doc().select_row_and_load_fields(2);
+  f.doc().select_rows({2, 1});
   f.on_map(Qt::CTRL | Qt::Key_C);
-  f.doc().select_row_and_load_fields(0);
+  f.doc().select_rows({0});
   f.on_map(Qt::CTRL | Qt::Key_V);
-  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "\x8Akoda", "Inner", "\x8Akoda"}));
-  EXPECT_EQ(f.window->table().row(1)->sub_items, (std::vector<std::string>{"150", "150", "50", "50", "12"}));
-  EXPECT_EQ(f.doc().table().selected(), 1);
-  EXPECT_EQ(f.window->fields().text(field::name), "\x8Akoda") << "the fields follow the pasted area";
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda", "Inner", "\x8Akoda"}));
+  EXPECT_EQ(f.window->table().row(2)->sub_items, (std::vector<std::string>{"150", "150", "50", "50", "12"}));
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(f.window->fields().text(field::name), "Inner") << "the fields follow the first pasted area";
   ASSERT_TRUE(f.doc().undo());
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda"}));
-  EXPECT_EQ(f.doc().table().selected(), 0);
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{0}));
+  ASSERT_TRUE(f.doc().redo());
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{1, 2}));
+  ASSERT_TRUE(f.doc().undo());
+
+  // After the last of several selected areas.
+  f.doc().select_rows({0, 1});
+  f.on_map(Qt::CTRL | Qt::Key_V);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "Inner", "\x8Akoda", "\x8Akoda"}));
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{2, 3}));
+  ASSERT_TRUE(f.doc().undo());
 
   // Cells copied from a spreadsheet: tabs, no header line.
-  f.doc().select_row_and_load_fields(-1);
+  f.doc().clear_selection();
   f.put_text(QStringLiteral("Harbour\t1\t2\t3\t4\t5\nDocks, west\t6\t7\t8\t9\t10\n"));
   f.on_map(Qt::CTRL | Qt::Key_V);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda", "Harbour", "Docks, west"}));
-  EXPECT_EQ(f.doc().table().selected(), 3);
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{3, 4}));
   EXPECT_EQ(f.map->status_bar()->currentMessage(), QStringLiteral("2 areas pasted"));
 }
 
@@ -108,24 +122,28 @@ TEST(map_window_clipboard, a_refused_line_pastes_nothing_and_is_named) {
 // Ctrl+X copies and deletes, one step; Ctrl+D puts in exact copies.
 TEST(map_window_clipboard, cut_and_duplicate) {
   clipboard_window f;
-  f.doc().select_row_and_load_fields(1);
+  f.doc().select_rows({0, 2});
   f.on_map(Qt::CTRL | Qt::Key_X);
-  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "\x8Akoda"}));
-  EXPECT_EQ(f.clipboard()->text().toStdString(), "name,left,top,width,height,fxt\r\nInner,10,10,20,20,2\r\n");
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Inner"}));
+  EXPECT_EQ(f.clipboard()->text().toStdString(),
+            "name,left,top,width,height,fxt\r\n\"Big, old\",0,0,100,100,1\r\nŠkoda,150,150,50,50,12\r\n");
   ASSERT_TRUE(f.doc().undo());
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda"}));
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{0, 2}));
 
   // A row text that is not written as the file would write it stays so.
   f.doc().select_row_and_load_fields(0);
   f.window->fields().set_text(field::fxt, "007");
   f.doc().apply_fields(key_enter);
+  f.doc().select_rows({0, 1});
   f.on_map(Qt::CTRL | Qt::Key_D);
-  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Big, old", "Inner", "\x8Akoda"}));
-  EXPECT_EQ(*f.window->table().row(1), *f.window->table().row(0));
-  EXPECT_EQ(f.window->table().row(1)->sub_items[4], "007");
-  EXPECT_EQ(f.doc().table().selected(), 1);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "Big, old", "Inner", "\x8Akoda"}));
+  EXPECT_EQ(*f.window->table().row(2), *f.window->table().row(0));
+  EXPECT_EQ(f.window->table().row(2)->sub_items[4], "007");
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{2, 3}));
   ASSERT_TRUE(f.doc().undo());
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Big, old", "Inner", "\x8Akoda"}));
+  EXPECT_EQ(f.doc().selected_rows(), (std::vector<int>{0, 1}));
 }
 
 // In a text field the keys act on its text, not on the areas.

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "areas/edit_history.h"
 
 namespace navareo {
 namespace {
@@ -31,6 +35,96 @@ TEST(area_table, selection_and_focus_follow_inserts_and_removals) {
   EXPECT_EQ(t.selected(), -1);
   EXPECT_THROW(t.remove_row(3), std::out_of_range);
   EXPECT_THROW(t.set_caption(-1, "x"), std::out_of_range);
+}
+
+TEST(area_table, a_selection_of_several_rows_follows_inserts_and_removals) {
+  area_table t;
+  for (int i = 0; i < 8; ++i) t.append_row();
+  t.select_rows({6, 2, 9, 4, 2, -1});  // any order; duplicates and rows outside dropped
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(t.selected(), 2);
+  EXPECT_TRUE(t.is_selected(4));
+  EXPECT_FALSE(t.is_selected(5));
+  t.insert_row(3);  // between selected rows: the later ones shift
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{2, 5, 7}));
+  t.remove_row(5);  // a selected row leaves the selection
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{2, 6}));
+  t.remove_rows(1, 2);  // a run with the first selected row in it
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{4}));
+  EXPECT_EQ(t.selected(), 4);
+  EXPECT_THROW(t.remove_rows(4, 3), std::out_of_range);
+  EXPECT_EQ(t.count(), 6) << "a run that does not fit removes nothing";
+  t.select_rows({0, 1, 2});
+  t.select(3);  // a single selection replaces the set
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{3}));
+  t.select_rows({});
+  EXPECT_EQ(t.selected(), -1);
+  t.select_rows({1, 4});
+  (void)t.take_rows();
+  EXPECT_TRUE(t.selected_rows().empty());
+}
+
+// Many rows put in at once: one announcement, the selection and focus shift
+// past them, and the history takes them back as one step.
+TEST(area_table, rows_inserted_at_once) {
+  area_table t;
+  t.append_rows({{"a", {}}, {"b", {}}, {"c", {}}});
+  edit_history history(t);
+  t.select_rows({0, 2});
+  t.set_focus(2);
+  std::vector<std::pair<table_change::kind, int>> heard;
+  const auto sub = t.subscribe([&](const table_change& c) { heard.emplace_back(c.what, c.count); });
+  t.insert_rows(1, {{"x", {}}, {"y", {}}});
+  EXPECT_EQ(heard, (std::vector<std::pair<table_change::kind, int>>{{table_change::kind::inserting, 2},
+                                                                    {table_change::kind::inserted, 2}}));
+  std::vector<std::string> names;
+  for (const area_row& r : t.rows()) names.push_back(r.caption);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "x", "y", "b", "c"}));
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{0, 4}));
+  EXPECT_EQ(t.focus(), 4);
+  EXPECT_THROW(t.insert_rows(6, {{"z", {}}}), std::out_of_range);
+  t.insert_rows(5, {});
+  EXPECT_EQ(t.count(), 5);
+  ASSERT_TRUE(history.undo());
+  EXPECT_EQ(t.count(), 3);
+  EXPECT_EQ(t.row(1)->caption, "b");
+  EXPECT_FALSE(history.can_undo());
+}
+
+TEST(area_table, the_first_selected_row_alone_is_announced_as_the_selected_row) {
+  area_table t;
+  for (int i = 0; i < 6; ++i) t.append_row();
+  std::vector<table_change> heard;
+  const auto sub = t.subscribe([&](const table_change& c) { heard.push_back(c); });
+  const auto count = [&](table_change::kind what) {
+    return std::count_if(heard.begin(), heard.end(), [&](const table_change& c) { return c.what == what; });
+  };
+  t.select_rows({1, 2, 3, 4, 5});
+  // The list view's change notification runs for the first row's state only,
+  // not once for every row of a large selection.
+  EXPECT_EQ(count(table_change::kind::selection_changed), 1);
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const table_change& c) { return c.notifies(); }), 1);
+  ASSERT_EQ(count(table_change::kind::rows_selection_changed), 1);
+  EXPECT_EQ(heard.back().first, 1);
+  EXPECT_EQ(heard.back().count, 5);
+  heard.clear();
+  t.select_rows({1, 3});  // the same first row: only the set is announced
+  EXPECT_EQ(count(table_change::kind::selection_changed), 0);
+  EXPECT_EQ(count(table_change::kind::rows_selection_changed), 1);
+  heard.clear();
+  t.select_rows({3, 1});  // no change at all
+  EXPECT_TRUE(heard.empty());
+  t.remove_row(1);  // the first selected row goes: the next one is first now
+  ASSERT_EQ(count(table_change::kind::selection_changed), 1);
+  const auto changed = std::find_if(heard.begin(), heard.end(), [](const table_change& c) {
+    return c.what == table_change::kind::selection_changed;
+  });
+  EXPECT_EQ(changed->first, 2);
+  EXPECT_EQ(changed->previous, 1);
+  heard.clear();
+  t.remove_row(0);  // no selected row goes: the shift is no change of the selection
+  EXPECT_EQ(count(table_change::kind::rows_selection_changed), 0);
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{1}));
 }
 
 TEST(area_table, caption_changes_notify_at_once) {

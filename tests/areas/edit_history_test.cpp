@@ -237,6 +237,36 @@ TEST(edit_history, steps_with_one_merge_key_join_within_the_window_only) {
   EXPECT_FALSE(h.can_undo());
 }
 
+TEST(edit_history, a_run_of_group_edits_joins_only_for_the_same_group_and_keeps_each_row_once) {
+  editor_fixture f;
+  fill(f);
+  auto& h = f.editor.history();
+  const edit_history::time_point t0{};
+  int n = 0;
+  const auto nudge_all = [&](edit_history::time_point at) {
+    const std::vector<int> rows = f.table.selected_rows();
+    edit_history::step step(h, {1, rows.front()}, at);
+    for (int r : rows) f.table.set_caption(r, "n" + std::to_string(++n));
+  };
+  f.table.select_rows({1, 2, 4});
+  for (int i = 0; i < 50; ++i) nudge_all(t0);
+  EXPECT_EQ(h.step_count(), 1u);
+  EXPECT_EQ(h.stored_rows(), 6u) << "three rows, before and after, however long the run";
+  f.table.select_rows({1, 2});  // another group with the same first row
+  nudge_all(t0);
+  EXPECT_EQ(h.step_count(), 2u);
+  f.table.select_rows({3});
+  ASSERT_TRUE(f.editor.undo());
+  EXPECT_EQ(f.table.selected_rows(), (std::vector<int>{1, 2})) << "undo brings the whole selection back";
+  ASSERT_TRUE(f.editor.undo());
+  EXPECT_EQ(f.table.selected_rows(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(f.table.row(1)->caption, "r1");
+  EXPECT_EQ(f.table.row(4)->caption, "r4");
+  ASSERT_TRUE(f.editor.redo());
+  EXPECT_EQ(f.table.row(4)->caption, "n150");
+  EXPECT_EQ(f.table.selected_rows(), (std::vector<int>{1, 2, 4}));
+}
+
 TEST(edit_history, a_step_keeps_only_the_rows_it_changed) {
   editor_fixture f;
   f.table.append_rows(std::vector<area_row>(10000, area_row{"area", {"1", "2", "3", "4", "5"}}));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,120 @@ TEST(map_document, the_selected_row_moves_to_a_place_as_one_step) {
   f.doc.select_row_and_load_fields(-1);
   f.doc.move_selected_to(0);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "New", "West"})) << "nothing selected";
+}
+
+map_builder five_areas() {
+  map_builder m;
+  m.records = {{0, 0, 10, 10, 1, "A"},
+               {20, 0, 10, 10, 2, "B"},
+               {40, 0, 10, 10, 3, "C"},
+               {60, 0, 10, 10, 4, "D"},
+               {80, 0, 10, 10, 5, "E"}};
+  return m;
+}
+
+TEST(map_document, selects_several_rows_and_loads_the_fields_from_the_first) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+  f.heard.clear();
+  f.doc.select_rows({3, 1, 3, 17});
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(f.doc.table().selected(), 1);
+  EXPECT_EQ(f.doc.table().focus(), 1);
+  EXPECT_EQ(f.doc.fields().text(field::name), "B");
+  EXPECT_EQ(f.count(k::rows_selection_changed), 1);
+  f.doc.toggle_row(0);
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(f.doc.fields().text(field::name), "A");
+  f.doc.toggle_row(1);
+  f.doc.toggle_row(9);  // no such row: nothing
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0, 3}));
+  f.doc.select_all();
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0, 1, 2, 3, 4}));
+  f.doc.clear_selection();
+  EXPECT_TRUE(f.doc.selected_rows().empty());
+  EXPECT_EQ(f.doc.fields().text(field::name), "A") << "nothing selected: the fields keep their texts";
+  EXPECT_FALSE(f.doc.commands().history().can_undo()) << "selecting is no edit";
+}
+
+// The main window's commands keep one selected row, as they always have.
+TEST(map_document, the_main_windows_row_commands_leave_a_single_selection) {
+  struct command_case {
+    const char* what;
+    std::function<void(map_document&)> run;
+    std::vector<std::string> names;
+    std::vector<int> selected;
+  };
+  const command_case cases[] = {
+      {"click", [](map_document& d) { d.select_row_and_load_fields(4); }, {"A", "B", "C", "D", "E"}, {4}},
+      {"Delete key",
+       [](map_document& d) { d.commands().ListView1KeyDown(key_delete); },
+       {"A", "C", "D", "E"},
+       {0}},
+      {"delete button", [](map_document& d) { d.delete_selected(); }, {"A", "C", "D", "E"}, {1}},
+      {"up", [](map_document& d) { d.move_up(); }, {"B", "A", "C", "D", "E"}, {0}},
+      {"down", [](map_document& d) { d.move_down(); }, {"A", "C", "B", "D", "E"}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document_fixture f;
+    ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+    f.doc.select_rows({1, 2, 3});
+    c.run(f.doc);
+    EXPECT_EQ(f.names(), c.names);
+    EXPECT_EQ(f.doc.selected_rows(), c.selected);
+  }
+}
+
+TEST(map_document, a_group_moves_and_goes_as_one_step) {
+  using edit = map_document::value_edit;
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+  edit_history::time_point now{};
+  f.doc.set_clock([&] { return now; });
+  const auto lefts = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : f.doc.table().rows()) out.push_back(r.sub_items[0]);
+    return out;
+  };
+  f.doc.select_rows({1, 3});
+  for (int i = 1; i <= 5; ++i)
+    f.doc.set_rows_values({{1, {20 + i, 0, 10, 10}}, {3, {60 + i, 0, 10, 10}}}, edit::nudge);
+  EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "25", "40", "65", "80"}));
+  EXPECT_EQ(f.doc.fields().text(field::left), "25") << "the first selected row's fields follow";
+  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  f.doc.select_rows({1, 3, 4});  // another group: a step of its own
+  f.doc.set_rows_values({{1, {30, 0, 10, 10}}, {3, {70, 0, 10, 10}}, {4, {90, 0, 10, 10}}}, edit::nudge);
+  EXPECT_EQ(f.doc.commands().history().step_count(), 2u);
+  ASSERT_TRUE(f.doc.undo());
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "20", "40", "60", "80"}));
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{1, 3}));
+  ASSERT_TRUE(f.doc.redo());
+
+  // Delete: every selected row goes in one step and nothing stays selected;
+  // undo brings the rows back to their places with their selection.
+  f.doc.select_rows({0, 2, 3});
+  f.heard.clear();
+  f.doc.delete_selected_rows();
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"B", "E"}));
+  EXPECT_TRUE(f.doc.selected_rows().empty());
+  EXPECT_EQ(f.doc.state().area_count, 2);
+  EXPECT_GE(f.count(k::removed), 1);
+  ASSERT_TRUE(f.doc.undo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "25", "40", "65", "80"}));
+  ASSERT_TRUE(f.doc.redo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"B", "E"}));
+  // One selected row goes as the delete button takes it: the next one is selected.
+  f.doc.select_rows({0});
+  f.doc.delete_selected_rows();
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"E"}));
+  EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0}));
+  EXPECT_THROW(f.doc.replace_rows({{0, area_row{"x", {"1", "1", "1", "1", "1"}}}, {5, area_row{}}}),
+               std::out_of_range);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"E"})) << "a row outside the table changes nothing";
 }
 
 // Areas drawn before any file was opened have nowhere to be saved: the
