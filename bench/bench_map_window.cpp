@@ -2,7 +2,8 @@
 // repaint at several zooms (goal: under 16 ms with 10,000 areas), the hover
 // update when the pointer enters another block (goal: under 1 ms), and a
 // nudge, an undo and a redo on a map of 100,000 areas from the edit to both
-// windows drawn again (goal: under 16 ms each).
+// windows drawn again (goal: under 16 ms each), and the same for a group of
+// 1,000 selected areas moved by an arrow key.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -115,6 +116,72 @@ void undo_redo(benchmark::State& s) {
   }
 }
 BENCHMARK(undo_redo)->Name("map_window_undo_redo")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A group of selected areas moved by one block, as an arrow key moves it:
+// the edit of every area of the group as one step (merged with the last one,
+// as a run of presses is), the analysis brought up to date and both windows
+// drawn again; then the undo of a whole run.
+void group_nudge(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  map_document& document = w.editor.document();
+  const int selected = static_cast<int>(s.range(1));
+  const int areas = document.table().count();
+  std::vector<int> rows;
+  for (int i = 0; i < selected; ++i) rows.push_back(static_cast<int>(std::int64_t{i} * areas / selected));
+  document.select_rows(rows);
+  std::vector<rect_values> start;
+  for (int row : rows) start.push_back(*document.analysis().areas[static_cast<std::size_t>(row)]);
+  bool moved = false;
+  std::vector<std::pair<int, rect_values>> next(rows.size());
+  for (auto _ : s) {
+    moved = !moved;
+    const block_point shift = group_shift(start, moved ? 1 : -1, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      next[i] = {rows[i], moved ? navareo::moved(start[i], shift.x, shift.y) : start[i]};
+    document.set_rows_values(next, map_document::value_edit::nudge);
+    w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
+  }
+}
+BENCHMARK(group_nudge)
+    ->Name("map_window_group_nudge")
+    ->ArgNames({"areas", "selected"})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Undo and redo of a move of 1,000 selected areas among 100,000.
+void group_undo_redo(benchmark::State& s) {
+  loaded_window w(static_cast<int>(s.range(0)));
+  map_document& document = w.editor.document();
+  const int selected = static_cast<int>(s.range(1));
+  const int areas = document.table().count();
+  std::vector<std::pair<int, rect_values>> next;
+  for (int i = 0; i < selected; ++i) {
+    const int row = static_cast<int>(std::int64_t{i} * areas / selected);
+    next.emplace_back(row,
+                      nudged(*document.analysis().areas[static_cast<std::size_t>(row)], arrow::right, 1));
+  }
+  std::vector<int> rows;
+  for (const auto& [row, v] : next) rows.push_back(row);
+  document.select_rows(rows);
+  document.set_rows_values(next);
+  bool undone = false;
+  for (auto _ : s) {
+    undone = !undone;
+    if (!(undone ? document.undo() : document.redo())) s.SkipWithError("nothing to undo or redo");
+    w.canvas->areas();
+    w.editor.PaintBox1->repaint();
+    w.canvas->viewport()->repaint();
+  }
+}
+BENCHMARK(group_undo_redo)
+    ->Name("map_window_group_undo_redo")
+    ->ArgNames({"areas", "selected"})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

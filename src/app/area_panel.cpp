@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/map_canvas.h"
 #include "areas/area_table.h"
@@ -80,12 +82,36 @@ area_panel::area_panel(map_document& document, QWidget* parent) : QWidget(parent
   show_selection();
 }
 
-QString area_panel::value_of(field f) const {
-  const area_row* r = document_.table().row(document_.table().selected());
-  if (!r) return {};
-  if (f == field::name) return area_name(*r);
+namespace {
+
+// The text of a row's field, as the row holds it.
+const std::string* text_of(const area_row& r, field f) {
+  if (f == field::name) return &r.caption;
   const std::size_t i = sub_item_of(f);
-  return i < r->sub_items.size() ? QString::fromStdString(r->sub_items[i]) : QString();
+  return i < r.sub_items.size() ? &r.sub_items[i] : nullptr;
+}
+
+}  // namespace
+
+QString area_panel::value_of(field f) const {
+  // The value all selected areas share; blank when they differ.
+  const area_table& table = document_.table();
+  const std::string* shared = nullptr;
+  bool first = true;
+  for (int row : document_.selected_rows()) {
+    const area_row* r = table.row(row);
+    if (!r) continue;
+    const std::string* t = text_of(*r, f);
+    if (first) {
+      shared = t;
+      first = false;
+    } else if (!t || !shared || *t != *shared) {
+      return {};
+    }
+  }
+  if (!shared) return {};
+  if (f == field::name) return QString::fromStdString(utf8_from_cp1250(*shared));
+  return QString::fromStdString(*shared);
 }
 
 void area_panel::show_selection() {
@@ -117,10 +143,14 @@ void area_panel::escape(field f) {
 
 void area_panel::apply(field f) {
   panel_field* e = edit(f);
-  const int row = document_.table().selected();
-  const area_row* r = document_.table().row(row);
-  if (!r || !e->isModified()) return;
-  area_row changed = *r;
+  const std::vector<int> rows = document_.selected_rows();
+  if (rows.empty() || !e->isModified()) return;
+  // Several areas: a field left blank keeps each one's own value.
+  if (rows.size() > 1 && e->text().isEmpty()) {
+    restore(f);
+    return;
+  }
+  std::string text;
   if (f == field::name) {
     const auto bytes = cp1250_from_utf8(e->text().toStdString());
     if (!bytes) {
@@ -135,18 +165,34 @@ void area_panel::apply(field f) {
                        .arg(max_name_bytes));
       return;
     }
-    changed.caption = *bytes;
+    text = *bytes;
   } else {
     // Kept within 0 .. 255 as the entry fields keep their numbers.
     const auto n = try_parse_int(e->text().toStdString());
-    const int v = n ? static_cast<int>(std::clamp<std::int64_t>(*n, 0, 255)) : 0;
-    const std::size_t i = sub_item_of(f);
-    if (changed.sub_items.size() <= i) changed.sub_items.resize(i + 1);
-    changed.sub_items[i] = std::to_string(v);
+    text = std::to_string(n ? static_cast<int>(std::clamp<std::int64_t>(*n, 0, 255)) : 0);
   }
   e->setModified(false);
-  if (changed != *r)
-    document_.reporter().run_guarded([&] { document_.commands().set_row(row, std::move(changed)); });
+  std::vector<std::pair<int, area_row>> changed;
+  for (int row : rows) {
+    const area_row* r = document_.table().row(row);
+    if (!r) continue;
+    area_row next = *r;
+    if (f == field::name) {
+      next.caption = text;
+    } else {
+      const std::size_t i = sub_item_of(f);
+      if (next.sub_items.size() <= i) next.sub_items.resize(i + 1);
+      next.sub_items[i] = text;
+    }
+    if (next != *r) changed.emplace_back(row, std::move(next));
+  }
+  if (changed.size() == 1 && rows.size() == 1) {
+    document_.reporter().run_guarded(
+        [&] { document_.commands().set_row(changed.front().first, std::move(changed.front().second)); });
+  } else if (!changed.empty()) {
+    // One step for all of them.
+    document_.reporter().run_guarded([&] { document_.replace_rows(std::move(changed)); });
+  }
   restore(f);
 }
 

@@ -1,8 +1,11 @@
-// The map window's panel of the selected area's properties: name, fxt, left,
+// The map window's panel of the selected areas' properties: name, fxt, left,
 // top, width and height, each edited in place. A field's change applies when
 // Enter is pressed or the field loses the focus, as one undo step of the
 // document; Escape puts the area's value back into the field. The main
 // window's entry fields are never touched: the panel writes the row itself.
+// With several areas selected, a field shows the value they all share (blank
+// when they differ), and a value typed there goes into all of them as one
+// step; a field left blank keeps each area's own value.
 #pragma once
 
 #include <QLineEdit>

@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "base/cp1250.h"
+#include "base/flag_scope.h"
 #include "document/map_document.h"
 #include "mapview/label_spots.h"
 #include "mapview/name_halo.h"
@@ -448,32 +449,51 @@ void map_canvas::paint_selection(QPainter& p) {
   const rgb colour = document_.selection_colour();
   const QColor selection_colour(colour.r, colour.g, colour.b);
   const auto& values = areas();
-  const area_table& table = document_.table();
+  const std::vector<int>& rows = document_.selected_rows();
+  const bool moving_group = gesture_ == gesture_kind::move && gesture_rows_.size() > 1;
 
-  // The selected area (or where a drag would put it), its grips on top.
-  const int selected = table.selected();
-  std::optional<rect_values> sel;
-  if (preview_)
-    sel = preview_;
-  else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
-    sel = values[static_cast<std::size_t>(selected)];
-  if (sel) {
-    const QRect s = screen_of(*sel);
+  if (rows.size() > 1 || moving_group) {
+    // Every selected area (or where the move would put it), without grips.
     p.setPen(QPen(selection_colour, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(s.adjusted(1, 1, -1, -1));
-    if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
-      const int h = 3;
-      const QPoint points[] = {s.topLeft(),
-                               s.topRight(),
-                               s.bottomLeft(),
-                               s.bottomRight(),
-                               {s.center().x(), s.top()},
-                               {s.center().x(), s.bottom()},
-                               {s.left(), s.center().y()},
-                               {s.right(), s.center().y()}};
-      for (const QPoint& pt : points)
-        p.fillRect(QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1), selection_colour);
+    const QRect view_rect = viewport()->rect().adjusted(-2, -2, 2, 2);
+    const auto outline = [&](const rect_values& r) {
+      const QRect s = screen_of(r);
+      if (s.intersects(view_rect)) p.drawRect(s.adjusted(1, 1, -1, -1));
+    };
+    if (moving_group) {
+      for (std::size_t i = 0; i < gesture_starts_.size(); ++i) outline(group_member(i));
+    } else {
+      for (int row : rows)
+        if (static_cast<std::size_t>(row) < values.size() && values[static_cast<std::size_t>(row)])
+          outline(*values[static_cast<std::size_t>(row)]);
+    }
+  } else {
+    // The selected area (or where a drag would put it), its grips on top.
+    const int selected = rows.empty() ? -1 : rows.front();
+    std::optional<rect_values> sel;
+    if (preview_)
+      sel = preview_;
+    else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
+      sel = values[static_cast<std::size_t>(selected)];
+    if (sel) {
+      const QRect s = screen_of(*sel);
+      p.setPen(QPen(selection_colour, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(s.adjusted(1, 1, -1, -1));
+      if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
+        const int h = 3;
+        const QPoint points[] = {s.topLeft(),
+                                 s.topRight(),
+                                 s.bottomLeft(),
+                                 s.bottomRight(),
+                                 {s.center().x(), s.top()},
+                                 {s.center().x(), s.bottom()},
+                                 {s.left(), s.center().y()},
+                                 {s.right(), s.center().y()}};
+        for (const QPoint& pt : points)
+          p.fillRect(QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1), selection_colour);
+      }
     }
   }
   if (band_) {
@@ -497,7 +517,8 @@ void map_canvas::update_area(const std::optional<rect_values>& a, const std::opt
 }
 
 void map_canvas::select_row(int row) {
-  if (row == document_.table().selected()) return;
+  const std::vector<int>& rows = document_.selected_rows();
+  if (rows.size() == 1 && rows.front() == row) return;
   // As a click on the row does: select it, then load the entry fields.
   document_.select_row_and_load_fields(row);
 }
@@ -505,6 +526,22 @@ void map_canvas::select_row(int row) {
 void map_canvas::apply_values(int row, const rect_values& values) {
   // One command, one undo step, whatever the drag or key changed.
   document_.set_row_values(row, values);
+}
+
+void map_canvas::take_group() {
+  gesture_rows_.clear();
+  gesture_starts_.clear();
+  gesture_shift_ = {};
+  const auto& vals = areas();
+  for (int row : document_.selected_rows()) {
+    if (static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)]) continue;
+    gesture_rows_.push_back(row);
+    gesture_starts_.push_back(*vals[static_cast<std::size_t>(row)]);
+  }
+}
+
+rect_values map_canvas::group_member(std::size_t i) const {
+  return moved(gesture_starts_[i], gesture_shift_.x, gesture_shift_.y);
 }
 
 std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
@@ -520,10 +557,13 @@ bool map_canvas::cancel_gesture() {
   if (gesture_ == gesture_kind::none) return false;
   const gesture_kind kind = gesture_;
   gesture_ = gesture_kind::none;
-  if (kind == gesture_kind::create) {
+  if (kind == gesture_kind::create || kind == gesture_kind::band) {
     // The release that follows finds no drag and adds nothing.
     create_.dragging = false;
     band_.reset();
+    viewport()->update();
+  } else if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
+    gesture_shift_ = {};
     viewport()->update();
   } else {
     const auto before = preview_;
@@ -546,25 +586,32 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || document_.state().loading) return;
   document_.reporter().run_guarded([&] {
     const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
+    const Qt::KeyboardModifiers mods = event->modifiers();
     const press_outcome o =
-        map_press(view_, areas(), under, document_.table().selected(), pos.x(), pos.y(),
-                  event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
+        map_press(view_, areas(), under, document_.selected_rows(), pos.x(), pos.y(),
+                  mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier);
     if (o.select >= 0) select_row(o.select);
     const block_point b = block_at(view_, pos.x(), pos.y());
     gesture_ = o.kind;
     grip_ = o.g;
+    toggle_row_ = o.toggle;
+    gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
+    gesture_zoom_ = view_.zoom;
     if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
+      take_group();
       gesture_row_ = document_.table().selected();
       const auto& vals = areas();
-      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)]) {
+      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)] || gesture_rows_.empty()) {
         gesture_ = gesture_kind::none;
         return;
       }
       gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
-      gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
-      gesture_zoom_ = view_.zoom;
     } else if (o.kind == gesture_kind::create) {
       drag_press(create_, to_int32(b.x), to_int32(b.y));
+      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
+      viewport()->update();
+    } else if (o.kind == gesture_kind::band) {
+      band_start_ = b;
       band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
       viewport()->update();
     }
@@ -581,7 +628,17 @@ void map_canvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   hover_at(pos);
-  if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
+  if (gesture_ == gesture_kind::move && gesture_rows_.size() > 1) {
+    const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
+    const block_point d =
+        drag_distance(gesture_zoom_, gesture_press_.x, gesture_press_.y,
+                      at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
+    const block_point shift = group_shift(gesture_starts_, d.x, d.y);
+    if (shift != gesture_shift_) {
+      gesture_shift_ = shift;
+      viewport()->update();
+    }
+  } else if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
     const auto next = gesture_values(pos);
     if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
       const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
@@ -593,6 +650,13 @@ void map_canvas::mouseMoveEvent(QMouseEvent* event) {
     const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
     if (view.rubber_band && view.rubber_band != band_) {
       band_ = view.rubber_band;
+      viewport()->update();
+    }
+  } else if (gesture_ == gesture_kind::band) {
+    const block_point b = block_at(view_, pos.x(), pos.y());
+    const area_rect next{band_start_.x, band_start_.y, b.x + 1, b.y + 1};
+    if (next != band_) {
+      band_ = next;
       viewport()->update();
     }
   }
@@ -615,23 +679,54 @@ void map_canvas::finish_gesture(QPoint pos) {
   gesture_ = gesture_kind::none;
   const auto before = preview_;
   preview_.reset();
-  if (kind == gesture_kind::move || kind == gesture_kind::resize) {
+  if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
+    // The group goes where the pointer leaves it, as one step.
+    viewport()->update();
+    if (gesture_shift_ == block_point{}) return;
+    std::vector<std::pair<int, rect_values>> moved_rows;
+    moved_rows.reserve(gesture_rows_.size());
+    for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
+      moved_rows.emplace_back(gesture_rows_[i], group_member(i));
+    gesture_shift_ = {};
+    document_.reporter().run_guarded([&] { document_.set_rows_values(moved_rows); });
+  } else if (kind == gesture_kind::move || kind == gesture_kind::resize) {
     update_area(before, values);
     // A press without a move changes nothing.
     if (values && *values != gesture_start_values_)
       document_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
+  } else if (kind == gesture_kind::band) {
+    finish_band(pos);
   } else if (kind == gesture_kind::create) {
     band_.reset();
     viewport()->update();
     const block_point b = block_at(view_, pos.x(), pos.y());
     const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
     const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
-    // A click that never left its block draws nothing.
-    if (!texts || !moved_off) return;
+    if (!texts) return;
+    // A click that never left its block draws nothing; with Ctrl it takes
+    // the area under it into the selection or out of it.
+    if (!moved_off) {
+      const flag_scope here(selecting_here_, true);
+      if (toggle_row_ >= 0) document_.reporter().run_guarded([&] { document_.toggle_row(toggle_row_); });
+      return;
+    }
     // The drag ends its own failures silently, as the map column's does.
     // The new area is the selected one, so the keys and the grips go on with it.
     failure_reporter::run_quietly([&] { document_.add_drawn_area(*texts); });
   }
+}
+
+void map_canvas::finish_band(QPoint pos) {
+  band_.reset();
+  viewport()->update();
+  const block_point b = block_at(view_, pos.x(), pos.y());
+  const auto grid = [](std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size - 1); };
+  const std::int64_t x1 = std::min(band_start_.x, grid(b.x)), x2 = std::max(band_start_.x, grid(b.x)) + 1;
+  const std::int64_t y1 = std::min(band_start_.y, grid(b.y)), y2 = std::max(band_start_.y, grid(b.y)) + 1;
+  const flag_scope here(selecting_here_, true);
+  document_.reporter().run_guarded([&] {
+    document_.select_rows(rows_inside(areas(), block_range{x1, y1, x2, y2}));
+  });
 }
 
 void map_canvas::wheelEvent(QWheelEvent* event) {
@@ -654,8 +749,8 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
     // The first Escape drops the drag under way, the next the selection.
     event->accept();
     if (cancel_gesture() || document_.state().loading) return;
-    if (document_.table().selected() >= 0)
-      document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(-1); });
+    if (!document_.selected_rows().empty())
+      document_.reporter().run_guarded([&] { document_.clear_selection(); });
     return;
   }
   std::optional<arrow> a;
@@ -679,17 +774,30 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
   event->accept();
   if (document_.state().loading || gesture_ != gesture_kind::none) return;
   document_.reporter().run_guarded([&] {
+    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
+    const bool resize = event->modifiers() & Qt::AltModifier;
+    const auto how = resize ? map_document::value_edit::key_resize : map_document::value_edit::nudge;
+    if (document_.selected_rows().size() > 1) {
+      // The group moves as one and keeps its shape; Alt+arrow resizes each area.
+      take_group();
+      const block_point d = arrow_shift(*a, step);
+      const block_point shift = group_shift(gesture_starts_, d.x, d.y);
+      std::vector<std::pair<int, rect_values>> next;
+      next.reserve(gesture_rows_.size());
+      for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
+        next.emplace_back(gesture_rows_[i], resize ? grown(gesture_starts_[i], *a, step)
+                                                   : moved(gesture_starts_[i], shift.x, shift.y));
+      document_.set_rows_values(next, how);
+      return;
+    }
     const int row = document_.table().selected();
     const auto& vals = areas();
     if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
       return;
-    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
     const rect_values& now = *vals[static_cast<std::size_t>(row)];
-    const bool resize = event->modifiers() & Qt::AltModifier;
     const rect_values next = resize ? grown(now, *a, step) : nudged(now, *a, step);
     // A run of presses on one area is one undo step.
-    document_.set_row_values(row, next,
-                             resize ? map_document::value_edit::key_resize : map_document::value_edit::nudge);
+    document_.set_row_values(row, next, how);
   });
 }
 

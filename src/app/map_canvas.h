@@ -1,8 +1,10 @@
 // The zoomable map of the large map window: paints the document's picture,
 // the outlines, names and selection, and turns pointer and key events into
 // the document's commands. The geometry and the rules of every press, drag
-// and key live in mapview/zoom_view. Escape drops a drag under way (the area
-// stays as it was), and with no drag it clears the selection.
+// and key live in mapview/zoom_view. Several areas can be selected (Ctrl+click,
+// a Shift+drag band); a drag or an arrow key moves them all as one. Escape
+// drops a drag under way (the areas stay as they were), and with no drag it
+// clears the selection.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -66,6 +68,9 @@ class map_canvas : public QAbstractScrollArea {
   void invalidate();
   // The viewport position of the centre of block (x, y), for tests and scripts.
   QPoint block_centre(int x, int y) const;
+  // True while the canvas itself changes the selection (a Ctrl+click, a band):
+  // the area is in view already, so the window does not scroll to it.
+  bool selecting_here() const { return selecting_here_; }
   // The block under the pointer; nothing when it is off the map.
   const std::optional<block_point>& hover_block() const { return hover_block_; }
 
@@ -87,6 +92,11 @@ class map_canvas : public QAbstractScrollArea {
  private:
   void sync_scroll_bars();
   void select_row(int row);
+  // The selected rows that read, with their values, as a move starts from them.
+  void take_group();
+  // Where a move has the group now; the areas as they would be.
+  rect_values group_member(std::size_t i) const;
+  void finish_band(QPoint pos);
   // Writes the area's four numbers into the row as one edit.
   void apply_values(int row, const rect_values& values);
   void finish_gesture(QPoint pos);
@@ -138,6 +148,14 @@ class map_canvas : public QAbstractScrollArea {
   grip grip_ = grip::none;
   int gesture_row_ = -1;
   rect_values gesture_start_values_;
+  // A move: the rows it moves, their values at the press, and how far the
+  // group has gone.
+  std::vector<int> gesture_rows_;
+  std::vector<rect_values> gesture_starts_;
+  block_point gesture_shift_;
+  bool selecting_here_ = false;
+  int toggle_row_ = -1;        // a Ctrl+click that stays in its block toggles this row
+  block_point band_start_;     // a Shift+drag band's first block
   block_point gesture_press_;  // map pixels from block (0, 0)'s corner, at gesture_zoom_
   int gesture_zoom_ = 1;
   std::optional<rect_values> preview_;

@@ -18,7 +18,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/area_clipboard.h"
 #include "app/area_list_model.h"
@@ -46,14 +48,18 @@ const char* const keys_page =
     "<tr><td><b>Click</b></td><td>select the area with priority under the pointer</td></tr>"
     "<tr><td><b>Alt+click</b></td><td>the next area under the pointer</td></tr>"
     "<tr><td><b>Right-click</b></td><td>choose among the areas under the pointer</td></tr>"
-    "<tr><td><b>Drag</b></td><td>move the selected area; its grips resize it</td></tr>"
+    "<tr><td><b>Ctrl+click</b></td><td>add the area to the selection, or take it out</td></tr>"
+    "<tr><td><b>Shift+drag</b></td><td>select the areas wholly inside the band</td></tr>"
+    "<tr><td><b>Ctrl+A</b></td><td>select all areas</td></tr>"
+    "<tr><td><b>Drag</b></td><td>move the selected areas; a single one's grips resize it</td></tr>"
     "<tr><td><b>Drag on no area, Ctrl+drag</b></td><td>draw a new area</td></tr>"
-    "<tr><td><b>Escape</b></td><td>cancel a drag; clear the filter in its box</td></tr>"
-    "<tr><td><b>Arrows, Shift+arrows</b></td><td>move the selected area by 1 or 8 blocks</td></tr>"
+    "<tr><td><b>Escape</b></td><td>cancel a drag, then clear the selection; clear the filter in its "
+    "box</td></tr>"
+    "<tr><td><b>Arrows, Shift+arrows</b></td><td>move the selected areas by 1 or 8 blocks</td></tr>"
     "<tr><td><b>Alt+arrows</b></td><td>resize it</td></tr>"
     "<tr><td><b>Page Up, Page Down</b></td><td>the selected area one up or down in priority</td></tr>"
     "<tr><td><b>Home, End</b></td><td>to the first or the last place</td></tr>"
-    "<tr><td><b>Delete</b></td><td>delete the selected area</td></tr>"
+    "<tr><td><b>Delete</b></td><td>delete the selected areas</td></tr>"
     "<tr><td><b>Ctrl+C, Ctrl+X, Ctrl+V</b></td><td>copy, cut, paste areas (as the text of "
     "navareo-cli zones)</td></tr>"
     "<tr><td><b>Ctrl+D</b></td><td>duplicate the selected areas</td></tr>"
@@ -111,7 +117,8 @@ map_window::map_window(map_document& document, map_window_actions actions)
   area_list_->setObjectName(QStringLiteral("area_list"));
   area_list_->setModel(list_model_);
   area_list_->setUniformItemSizes(true);
-  area_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Ctrl+click and Shift+click choose several areas, as on the map.
+  area_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   area_list_->setDragDropMode(QAbstractItemView::InternalMove);
   area_list_->setDefaultDropAction(Qt::MoveAction);
   area_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -121,13 +128,18 @@ map_window::map_window(map_document& document, map_window_actions actions)
     list_model_->set_filter(text);
     mirror_selection();
   });
-  connect(area_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (syncing_ || !current.isValid()) return;
-            const int row = list_model_->table_row(current.row());
-            if (row < 0 || row == document_.table().selected()) return;
-            document_.reporter().run_guarded([&] { document_.select_row_and_load_fields(row); });
-          });
+  connect(area_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (syncing_) return;
+    // The list's selection is the document's: the rows it shows selected.
+    std::vector<int> rows;
+    for (const QModelIndex& index : area_list_->selectionModel()->selectedIndexes()) {
+      const int row = list_model_->table_row(index.row());
+      if (row >= 0) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    if (rows == document_.selected_rows()) return;
+    document_.reporter().run_guarded([&] { document_.select_rows(std::move(rows)); });
+  });
   connect(area_list_, &QListView::activated, this, [this](const QModelIndex& index) {
     const int row = list_model_->table_row(index.row());
     const auto& areas = canvas_->areas();
@@ -229,7 +241,14 @@ void map_window::build_menus() {
   edit->addSeparator();
   add(edit, QStringLiteral("&Delete area"), {QKeySequence(Qt::Key_Delete)}, [this] {
     if (text_field_has_focus()) return;
-    document_.reporter().run_guarded([&] { document_.delete_selected(); });
+    document_.reporter().run_guarded([&] { document_.delete_selected_rows(); });
+  });
+  add(edit, QStringLiteral("Select &all"), {QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] {
+    // A text field with the focus selects its own text.
+    if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus())
+      e->selectAll();
+    else
+      document_.reporter().run_guarded([&] { document_.select_all(); });
   });
   add(edit, QStringLiteral("Raise &priority"), {QKeySequence(Qt::Key_PageUp)}, [this] { raise_selected(); });
   add(edit, QStringLiteral("&Lower priority"), {QKeySequence(Qt::Key_PageDown)},
@@ -425,7 +444,9 @@ void map_window::document_changed(const table_change& c) {
     case k::selection_changed:
       // Selected elsewhere (the table, the list, a menu): the map follows,
       // unless the pointer is pressing on it right now.
-      if (!(canvas_->underMouse() && QApplication::mouseButtons() != Qt::NoButton)) pan_pending_ = true;
+      if (!(canvas_->underMouse() && QApplication::mouseButtons() != Qt::NoButton) &&
+          !canvas_->selecting_here())
+        pan_pending_ = true;
       break;
     case k::field_changed:
     case k::row_changing:
@@ -460,14 +481,35 @@ void map_window::document_changed(const table_change& c) {
 }
 
 void map_window::mirror_selection() {
-  const int shown = list_model_->list_row(document_.table().selected());
-  const QModelIndex index = list_model_->index(shown, 0);
+  // The selected rows the filter lets through, as runs of neighbouring list rows.
+  QItemSelection shown;
+  int run_first = -1, run_last = -1;
+  for (int row : document_.selected_rows()) {
+    const int at = list_model_->list_row(row);
+    if (at < 0) continue;
+    if (at == run_last + 1 && run_first >= 0) {
+      run_last = at;
+      continue;
+    }
+    if (run_first >= 0) shown.select(list_model_->index(run_first, 0), list_model_->index(run_last, 0));
+    run_first = run_last = at;
+  }
+  if (run_first >= 0) shown.select(list_model_->index(run_first, 0), list_model_->index(run_last, 0));
+  const QModelIndex first = list_model_->index(list_model_->list_row(document_.table().selected()), 0);
   const bool old = std::exchange(syncing_, true);
-  if (index.isValid()) {
-    area_list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    area_list_->scrollTo(index);
+  QItemSelectionModel* model = area_list_->selectionModel();
+  if (shown.isEmpty()) {
+    model->clear();
   } else {
-    area_list_->selectionModel()->clear();
+    model->select(shown, QItemSelectionModel::ClearAndSelect);
+    // The current row stays where the user put it when it is one of them (a
+    // Shift+click goes on from there); else it is the first selected row.
+    const QModelIndex current = model->currentIndex();
+    if (!current.isValid() || !model->isSelected(current)) {
+      const QModelIndex to = first.isValid() ? first : QModelIndex(shown.first().topLeft());
+      model->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    }
+    if (first.isValid()) area_list_->scrollTo(first);
   }
   syncing_ = old;
 }

@@ -225,10 +225,9 @@ void map_document::set_rows_values(const std::vector<std::pair<int, rect_values>
 
 void map_document::replace_rows(std::vector<std::pair<int, area_row>> rows, value_edit how) {
   if (rows.empty()) return;
-  for (const auto& [row, r] : rows) {
-    (void)r;
-    if (!table_.row(row)) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
-  }
+  for (const auto& entry : rows)
+    if (!table_.row(entry.first))
+      throw std::out_of_range("List index out of bounds (" + std::to_string(entry.first) + ")");
   bool first_changed = false;
   {
     std::optional<edit_history::step> step;

@@ -238,6 +238,74 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
   return {under.front(), gesture_kind::move, grip::body};
 }
 
+press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
+                        const std::vector<int>& under, const std::vector<int>& selection, std::int64_t px,
+                        std::int64_t py, bool ctrl, bool alt, bool shift) {
+  const int first = selection.empty() ? -1 : selection.front();
+  if (ctrl) {
+    press_outcome o = map_press(view, areas, under, first, px, py, true, false);
+    o.toggle = under.empty() ? -1 : under.front();
+    return o;
+  }
+  if (shift && !alt) {
+    const block_point b = block_at(view, px, py);
+    if (b.x < 0 || b.y < 0 || b.x >= grid_size || b.y >= grid_size) return {};
+    return {-1, gesture_kind::band, grip::none};
+  }
+  if (selection.size() > 1 && !alt) {
+    for (int row : under)
+      if (std::binary_search(selection.begin(), selection.end(), row))
+        return {-1, gesture_kind::move, grip::body};
+    // Not on the group: as a press with nothing selected (the area under the
+    // pointer alone is selected, or a new one drawn).
+    return map_press(view, areas, under, -1, px, py, false, false);
+  }
+  return map_press(view, areas, under, first, px, py, false, alt);
+}
+
+block_point group_shift(const std::vector<rect_values>& group, std::int64_t dx, std::int64_t dy) {
+  if (group.empty()) return {dx, dy};
+  std::int64_t min_left = group.front().left, max_left = min_left;
+  std::int64_t min_top = group.front().top, max_top = min_top;
+  for (const rect_values& r : group) {
+    min_left = std::min(min_left, r.left), max_left = std::max(max_left, r.left);
+    min_top = std::min(min_top, r.top), max_top = std::max(max_top, r.top);
+  }
+  // An area already outside 0 .. 255 holds the group where it is in that
+  // direction, never pushes it.
+  const auto held = [](std::int64_t d, std::int64_t lowest, std::int64_t highest) {
+    return std::clamp(d, std::min<std::int64_t>(0, -lowest), std::max<std::int64_t>(0, 255 - highest));
+  };
+  return {held(dx, min_left, max_left), held(dy, min_top, max_top)};
+}
+
+block_point arrow_shift(arrow a, int step) {
+  switch (a) {
+    case arrow::left:
+      return {-step, 0};
+    case arrow::right:
+      return {step, 0};
+    case arrow::up:
+      return {0, -step};
+    case arrow::down:
+      return {0, step};
+  }
+  return {};
+}
+
+std::vector<int> rows_inside(const std::vector<std::optional<rect_values>>& areas, const block_range& band) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (!areas[i]) continue;
+    const rect_values& r = *areas[i];
+    const std::int64_t right = r.left + std::max<std::int64_t>(r.width, 1);
+    const std::int64_t bottom = r.top + std::max<std::int64_t>(r.height, 1);
+    if (r.left >= band.x1 && r.top >= band.y1 && right <= band.x2 && bottom <= band.y2)
+      out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
 bool block_outlines::fits(const block_range& b) {
   return b.x1 >= 0 && b.y1 >= 0 && b.x2 <= grid_size && b.y2 <= grid_size && b.x1 < b.x2 && b.y1 < b.y2;
 }

@@ -147,8 +147,18 @@ rect_values grown(const rect_values& r, arrow a, int step);
 // The row's numbers as plain decimal texts, left, top, width, height.
 std::vector<std::string> decimal_texts(const rect_values& r);
 
+// Moving a group of areas by (dx, dy) blocks: the distance the group really
+// goes, so that it keeps its shape and stops where any of its areas' left or
+// top would pass 0 or 255. Never more than asked, nor the other way.
+block_point group_shift(const std::vector<rect_values>& group, std::int64_t dx, std::int64_t dy);
+// The blocks an arrow key moves an area by, step blocks at a time.
+block_point arrow_shift(arrow a, int step);
+// The rows whose areas lie entirely inside the blocks of band (an area of no
+// width or height: its corner block); ascending.
+std::vector<int> rows_inside(const std::vector<std::optional<rect_values>>& areas, const block_range& band);
+
 // What a press of the left button in the map does.
-enum class gesture_kind { none, move, resize, create };
+enum class gesture_kind { none, move, resize, create, band };
 
 // How far the pointer has gone since the button went down, in whole blocks
 // rounded toward zero: (press, current) in screen pixels at zoom pixels a
@@ -165,6 +175,9 @@ struct press_outcome {
   int select = -1;  // the row to select, -1: leave the selection as it is
   gesture_kind kind = gesture_kind::none;
   grip g = grip::none;
+  // A create gesture that never leaves its block toggles this row in the
+  // selection instead (Ctrl+click); -1: none.
+  int toggle = -1;
 };
 // under: the rows of the areas under the pointer in priority order, as the
 // zone analysis gives them; areas: every row's values (for the grips).
@@ -175,5 +188,14 @@ struct press_outcome {
 press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
                         const std::vector<int>& under, int selected, std::int64_t px, std::int64_t py,
                         bool ctrl, bool alt);
+// The same with a selection of any size (ascending) and Shift. Ctrl draws as
+// above, and a Ctrl+click that stays in its block toggles the first area under
+// the pointer in the selection; Shift (on the grid) drags a band that selects
+// the areas wholly inside it; Alt cycles from the first selected row. With
+// several rows selected, a press inside any of them moves them all and their
+// grips resize nothing; a press elsewhere goes as with one selected row.
+press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
+                        const std::vector<int>& under, const std::vector<int>& selection, std::int64_t px,
+                        std::int64_t py, bool ctrl, bool alt, bool shift);
 
 }  // namespace navareo

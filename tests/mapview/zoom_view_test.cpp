@@ -248,6 +248,120 @@ TEST(zoom_view, what_a_press_does) {
   }
 }
 
+TEST(zoom_view, a_press_with_several_areas_selected) {
+  const zoom_view v = view_of(4, 0, 0, 1000, 1000);
+  const std::vector<std::optional<rect_values>> areas = {
+      rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4},
+      rect_values{80, 80, 8, 8}};
+  auto at = [](int block) { return block * 4 + 2; };
+  struct row {
+    const char* what;
+    std::vector<int> selection;
+    int block;
+    bool ctrl, alt, shift;
+    press_outcome out;
+  };
+  const row cases[] = {
+      {"inside any selected area: the group moves",
+       {2, 3},
+       13,
+       false,
+       false,
+       false,
+       {-1, gesture_kind::move, grip::body}},
+      {"on an area not in the group: it alone is selected",
+       {3, 4},
+       40,
+       false,
+       false,
+       false,
+       {0, gesture_kind::move, grip::body}},
+      {"a selected area's corner resizes nothing with others selected",
+       {1, 3},
+       29,
+       false,
+       false,
+       false,
+       {-1, gesture_kind::move, grip::body}},
+      {"ctrl: a click toggles the area with priority, a drag draws",
+       {1, 3},
+       13,
+       true,
+       false,
+       false,
+       {-1, gesture_kind::create, grip::none, 0}},
+      {"ctrl on empty map toggles nothing",
+       {},
+       100,
+       true,
+       false,
+       false,
+       {-1, gesture_kind::create, grip::none, -1}},
+      {"shift drags a band, on an area too",
+       {1},
+       13,
+       false,
+       false,
+       true,
+       {-1, gesture_kind::band, grip::none}},
+      {"alt cycles from the first selected row",
+       {1, 3},
+       13,
+       false,
+       true,
+       false,
+       {2, gesture_kind::none, grip::none}},
+      {"one selected area: as before", {1}, 13, false, false, false, {-1, gesture_kind::move, grip::body}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> under;
+    for (int i = 0; i < 4; ++i)
+      if (covers(*areas[static_cast<std::size_t>(i)], c.block, c.block)) under.push_back(i);
+    const press_outcome o =
+        map_press(v, areas, under, c.selection, at(c.block), at(c.block), c.ctrl, c.alt, c.shift);
+    EXPECT_EQ(o.select, c.out.select) << c.what;
+    EXPECT_EQ(o.kind, c.out.kind) << c.what;
+    EXPECT_EQ(o.g, c.out.g) << c.what;
+    EXPECT_EQ(o.toggle, c.out.toggle) << c.what;
+  }
+  const press_outcome off = map_press(v, areas, {}, {1}, 1100, 100, false, false, true);
+  EXPECT_EQ(off.kind, gesture_kind::none) << "no band starts off the grid";
+}
+
+TEST(zoom_view, a_group_keeps_its_shape_and_stops_at_the_edge_of_the_grid) {
+  const std::vector<rect_values> group = {{10, 40, 5, 5}, {200, 3, 60, 5}, {30, 250, 1, 1}};
+  struct row {
+    std::int64_t dx, dy;
+    block_point out;
+  };
+  const row cases[] = {
+      {5, -2, {5, -2}},    // free to go
+      {-20, 0, {-10, 0}},  // the first area's left stops at 0
+      {100, 0, {55, 0}},   // the second's left stops at 255, though it hangs off the grid already
+      {0, 9, {0, 5}},      // the third's top stops at 255
+      {0, -9, {0, -3}},    // the second's top stops at 0
+      {-300, 300, {-10, 5}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(group_shift(group, c.dx, c.dy), c.out) << c.dx << "," << c.dy;
+  // An area outside 0 .. 255 holds the group in that direction only.
+  EXPECT_EQ(group_shift({{-4, 0, 1, 1}, {5, 0, 1, 1}}, -3, 0), (block_point{0, 0}));
+  EXPECT_EQ(group_shift({{-4, 0, 1, 1}, {5, 0, 1, 1}}, 3, 0), (block_point{3, 0}));
+  EXPECT_EQ(arrow_shift(arrow::up, 8), (block_point{0, -8}));
+  EXPECT_EQ(arrow_shift(arrow::right, 1), (block_point{1, 0}));
+}
+
+TEST(zoom_view, a_band_takes_the_areas_wholly_inside_it) {
+  const std::vector<std::optional<rect_values>> areas = {
+      rect_values{10, 10, 5, 5},     // inside
+      rect_values{10, 10, 11, 5},    // one block past the right
+      std::nullopt,                  // a row that does not read
+      rect_values{19, 14, 0, 0},     // no size, corner inside
+      rect_values{9, 12, 2, 2},      // starts left of the band
+      rect_values{10, 10, 10, 10}};  // exactly the band
+  EXPECT_EQ(rows_inside(areas, block_range{10, 10, 20, 20}), (std::vector<int>{0, 3, 5}));
+  EXPECT_TRUE(rows_inside(areas, block_range{100, 100, 101, 101}).empty());
+}
+
 // The outline bytes agree with marking each area's edge blocks one by one,
 // with solid edges winning over dashed ones on the same block edge.
 TEST(block_outlines, match_the_edges_of_each_area) {

@@ -1,0 +1,239 @@
+// Several areas selected at once in the map window: Ctrl+click, a Shift+drag
+// band, Ctrl+A, the area list; moving, nudging, deleting and editing them as
+// one step, while the main window's table shows the first of them only.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/area_list_model.h"
+#include "app/area_panel.h"
+#include "app/editor_fixture.h"
+#include "app/map_canvas.h"
+#include "app/map_window.h"
+#include "map_builder.h"
+
+namespace navareo {
+namespace {
+
+using testing::editor_fixture;
+using testing::map_builder;
+
+map_builder five_areas() {
+  map_builder m;
+  m.records = {{0, 0, 100, 100, 1, "Big"},
+               {10, 10, 20, 20, 2, "Inner"},
+               {150, 150, 50, 50, 3, "East"},
+               {200, 0, 40, 40, 4, "Corner"},
+               {120, 10, 10, 10, 3, "Small"}};
+  return m;
+}
+
+struct selection_fixture : editor_fixture {
+  std::string path;
+  map_window* map = nullptr;
+  map_canvas* canvas = nullptr;
+  QWidget* viewport = nullptr;
+
+  selection_fixture() {
+    path = dir.write("m.cmp", five_areas().build());
+    window->open_map(path);
+    window->show_map_window();
+    map = dynamic_cast<map_window*>(window->map_view());
+    canvas = map->canvas();
+    viewport = canvas->viewport();
+    QApplication::processEvents();
+    canvas->set_zoom(2);  // the whole map in view
+  }
+  map_document& doc() { return window->document(); }
+  const std::vector<int>& selected() { return doc().selected_rows(); }
+  std::vector<std::string> values(int i) const { return window->table().row(i)->sub_items; }
+  std::vector<std::string> names() const { return testing::names(*window); }
+  QPoint at(int x, int y) const { return canvas->block_centre(x, y); }
+  void move(QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QMouseEvent e(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &e);
+  }
+  void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+    QTest::mousePress(viewport, Qt::LeftButton, mods, from);
+    move((from + to) / 2, mods);
+    move(to, mods);
+    QTest::mouseRelease(viewport, Qt::LeftButton, mods, to);
+    QApplication::processEvents();
+  }
+  void click(QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(viewport, Qt::LeftButton, mods, p);
+    QApplication::processEvents();
+  }
+  QAction* action(const QString& text) const {
+    for (QAction* a : map->findChildren<QAction*>())
+      if (a->text().remove('&') == text) return a;
+    return nullptr;
+  }
+  std::vector<int> list_selection() const {
+    std::vector<int> out;
+    for (const QModelIndex& i : map->area_list()->selectionModel()->selectedIndexes())
+      out.push_back(map->list_model()->table_row(i.row()));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<int> main_table_selection() const {
+    std::vector<int> out;
+    for (const QModelIndex& i : window->findChild<QTableView*>()->selectionModel()->selectedRows())
+      out.push_back(i.row());
+    return out;
+  }
+};
+
+TEST(map_window_selection, ctrl_click_toggles_and_every_view_follows) {
+  selection_fixture f;
+  f.click(f.at(160, 160));
+  f.click(f.at(15, 15), Qt::ControlModifier);
+  f.click(f.at(125, 15), Qt::ControlModifier);
+  EXPECT_EQ(f.selected(), (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(f.list_selection(), (std::vector<int>{0, 2, 4})) << "the area list shows the same selection";
+  EXPECT_EQ(f.main_table_selection(), (std::vector<int>{0})) << "the main window shows the first only";
+  EXPECT_EQ(f.window->fields().text(field::name), "Big");
+  EXPECT_EQ(f.names().size(), 5u) << "a Ctrl+click draws nothing";
+  f.click(f.at(15, 15), Qt::ControlModifier);
+  EXPECT_EQ(f.selected(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(f.main_table_selection(), (std::vector<int>{2}));
+  // A Ctrl+drag still draws, and the new area alone is selected.
+  f.drag(f.at(110, 110), f.at(119, 114), Qt::ControlModifier);
+  ASSERT_EQ(f.names().size(), 6u);
+  EXPECT_EQ(f.selected(), (std::vector<int>{5}));
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.selected(), (std::vector<int>{2, 4})) << "undo brings the whole selection back";
+  // Escape clears; a plain click selects one area again.
+  QTest::keyClick(f.canvas, Qt::Key_Escape);
+  EXPECT_TRUE(f.selected().empty());
+  f.click(f.at(220, 20));
+  EXPECT_EQ(f.selected(), (std::vector<int>{3}));
+  QApplication::processEvents();
+  EXPECT_EQ(f.list_selection(), (std::vector<int>{3}));
+}
+
+TEST(map_window_selection, the_area_list_selects_several_with_ctrl_and_shift) {
+  selection_fixture f;
+  QListView* list = f.map->area_list();
+  const auto row_at = [&](int i) { return list->visualRect(f.map->list_model()->index(i)).center(); };
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_at(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, row_at(3));
+  QApplication::processEvents();
+  EXPECT_EQ(f.selected(), (std::vector<int>{1, 2, 3}));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, row_at(2));
+  QApplication::processEvents();
+  EXPECT_EQ(f.selected(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(f.main_table_selection(), (std::vector<int>{1}));
+  // A click in the main window's table leaves that row alone selected.
+  f.doc().select_row_and_load_fields(4);
+  QApplication::processEvents();
+  EXPECT_EQ(f.list_selection(), (std::vector<int>{4}));
+}
+
+TEST(map_window_selection, a_group_moves_as_one_step_and_stops_at_the_edge_keeping_its_shape) {
+  selection_fixture f;
+  f.doc().select_rows({2, 3});
+  QApplication::processEvents();
+  // Dragged by 30 blocks right and 5 down, by a point of "East".
+  f.drag(f.at(160, 160), f.at(190, 165));
+  EXPECT_EQ(f.values(2), (std::vector<std::string>{"180", "155", "50", "50", "3"}));
+  EXPECT_EQ(f.values(3), (std::vector<std::string>{"230", "5", "40", "40", "4"}));
+  // Further right than "Corner" can go: the group stops together.
+  f.drag(f.at(190, 170), f.at(250, 170));
+  EXPECT_EQ(f.values(2), (std::vector<std::string>{"205", "155", "50", "50", "3"}));
+  EXPECT_EQ(f.values(3), (std::vector<std::string>{"255", "5", "40", "40", "4"}));
+  ASSERT_TRUE(f.doc().undo());
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.values(2)[0], "150");
+  EXPECT_EQ(f.values(3)[0], "200");
+  EXPECT_EQ(f.selected(), (std::vector<int>{2, 3}));
+  // Escape in the middle of a group drag leaves every area where it was.
+  QTest::mousePress(f.viewport, Qt::LeftButton, {}, f.at(160, 160));
+  f.move(f.at(170, 170));
+  QTest::keyClick(f.canvas, Qt::Key_Escape);
+  QTest::mouseRelease(f.viewport, Qt::LeftButton, {}, f.at(170, 170));
+  EXPECT_EQ(f.values(2)[0], "150");
+  EXPECT_EQ(f.selected(), (std::vector<int>{2, 3}));
+
+  // Arrows: a run of nudges of the group is one step; "Corner"'s top stops
+  // the group at 0 going up.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(f.canvas, Qt::Key_Right);
+  QTest::keyClick(f.canvas, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(f.values(2), (std::vector<std::string>{"153", "150", "50", "50", "3"}));
+  EXPECT_EQ(f.values(3), (std::vector<std::string>{"203", "0", "40", "40", "4"}));
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.values(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
+  EXPECT_EQ(f.values(3), (std::vector<std::string>{"200", "0", "40", "40", "4"}));
+  EXPECT_FALSE(f.doc().commands().history().can_undo()) << "the run of nudges was one step";
+}
+
+TEST(map_window_selection, a_band_selects_the_areas_inside_and_delete_takes_them_in_one_step) {
+  selection_fixture f;
+  f.click(f.at(15, 15));
+  // From inside "Big" to past "Small": "Inner" and "Small" lie wholly inside,
+  // "Big" does not.
+  f.drag(f.at(5, 5), f.at(140, 40), Qt::ShiftModifier);
+  EXPECT_EQ(f.selected(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(f.names().size(), 5u) << "a band draws nothing";
+  f.action(QStringLiteral("Select all"))->trigger();
+  EXPECT_EQ(f.selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+  f.doc().select_rows({0, 2, 3});
+  QTest::keyClick(f.canvas, Qt::Key_Delete);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Inner", "Small"}));
+  EXPECT_TRUE(f.selected().empty());
+  EXPECT_EQ(f.window->state().area_count, 2);
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Big", "Inner", "East", "Corner", "Small"}));
+  EXPECT_EQ(f.selected(), (std::vector<int>{0, 2, 3}));
+  // Page Up with several selected moves the first of them, which stays alone selected.
+  QTest::keyClick(f.canvas, Qt::Key_PageDown);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"Inner", "Big", "East", "Corner", "Small"}));
+  EXPECT_EQ(f.selected(), (std::vector<int>{1}));
+}
+
+TEST(map_window_selection, the_panel_shows_shared_values_and_sets_all_in_one_step) {
+  selection_fixture f;
+  f.doc().select_rows({2, 4});
+  QApplication::processEvents();
+  area_panel* panel = f.map->panel();
+  EXPECT_EQ(panel->edit(field::fxt)->text(), QStringLiteral("3")) << "both have fxt 3";
+  EXPECT_EQ(panel->edit(field::name)->text(), QString()) << "their names differ";
+  EXPECT_EQ(panel->edit(field::width)->text(), QString());
+  const auto type = [&](field fl, const QString& text) {
+    panel_field* e = panel->edit(fl);
+    e->setFocus();
+    e->selectAll();
+    if (text.isEmpty())
+      e->del();
+    else
+      e->insert(text);
+    QTest::keyClick(e, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  type(field::top, QStringLiteral("77"));
+  EXPECT_EQ(f.values(2)[1], "77");
+  EXPECT_EQ(f.values(4)[1], "77");
+  EXPECT_EQ(panel->edit(field::top)->text(), QStringLiteral("77"));
+  type(field::name, QString());  // blank: each keeps its own
+  type(field::width, QString());
+  EXPECT_EQ(f.names()[2], "East");
+  EXPECT_EQ(f.values(4)[2], "10");
+  type(field::name, QStringLiteral("Harbour"));
+  EXPECT_EQ(f.names()[4], "Harbour");
+  EXPECT_EQ(panel->edit(field::name)->text(), QStringLiteral("Harbour"));
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.names()[2], "East");
+  EXPECT_EQ(f.names()[4], "Small") << "one step for both";
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(f.values(2)[1], "150");
+  EXPECT_EQ(f.values(4)[1], "10");
+}
+
+}  // namespace
+}  // namespace navareo
