@@ -27,75 +27,49 @@ zone_source saved_rows(const area_table& table, std::span<const int> rows) {
   };
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+// How a text is written: its byte order mark (none for plain UTF-8) and the
+// width of its code units.
+struct text_form {
+  std::string_view mark;
+  int unit = 1;  // bytes
+  bool little_endian = true;
+};
+
+text_form form_of(std::string_view text) {
+  for (const text_form f :
+       {text_form{"\xEF\xBB\xBF", 1, true}, text_form{"\xFF\xFE", 2, true}, text_form{"\xFE\xFF", 2, false}})
+    if (text.starts_with(f.mark)) return f;
+  return {};
 }
 
-// A UTF-16 text after its byte order mark, as UTF-8. A text that is not
-// UTF-16 is refused as replace refuses such a file, at the line of the fault.
-std::string utf8_of_utf16(std::string_view bytes, bool little_endian) {
+// An ASCII text in the form's code units.
+std::string encoded(std::string_view ascii, const text_form& f) {
+  if (f.unit == 1) return std::string(ascii);
   std::string out;
-  out.reserve(bytes.size() / 2 * 3);
-  std::int64_t line = 1;
-  const auto fault = [&line]() {
-    return zones_error(line, "line " + std::to_string(line) + " is not valid UTF-16; save the file as UTF-8",
-                       true);
-  };
-  char32_t high = 0;
-  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
-    const char32_t unit = little_endian ? a | (char32_t{b} << 8) : (char32_t{a} << 8) | b;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      if (!high) throw fault();
-      append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-      high = 0;
-      continue;
-    }
-    if (high) throw fault();
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      high = unit;
-      continue;
-    }
-    if (unit == '\n') ++line;
-    append_utf8(out, unit);
+  for (const char c : ascii) {
+    out += f.little_endian ? c : '\0';
+    out += f.little_endian ? '\0' : c;
   }
-  if (high || bytes.size() % 2 != 0) throw fault();
   return out;
 }
 
-// The text as UTF-8, without a byte order mark.
-std::string_view utf8_text(std::string_view text, std::string& converted) {
-  if (text.starts_with("\xEF\xBB\xBF")) return text.substr(3);
-  const bool le = text.starts_with("\xFF\xFE"), be = text.starts_with("\xFE\xFF");
-  if (!le && !be) return text;
-  converted = utf8_of_utf16(text.substr(2), le);
-  return converted;
-}
-
-// The first line that is not blank (a CSV reader skips blank lines).
-std::string_view first_line(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty() || end == std::string_view::npos) return line;
-    text.remove_prefix(end + 1);
+// Whether the first line that is not blank (the reader skips blank lines)
+// holds a tab; body: the text after its byte order mark.
+bool first_line_has_tab(std::string_view body, const text_form& f) {
+  bool content = false;
+  for (std::size_t at = 0; at + static_cast<std::size_t>(f.unit) <= body.size();
+       at += static_cast<std::size_t>(f.unit)) {
+    const auto a = static_cast<unsigned char>(body[at]);
+    const unsigned b = f.unit == 1 ? 0 : static_cast<unsigned char>(body[at + 1]);
+    const unsigned unit = f.unit == 1 ? a : f.little_endian ? a | (b << 8) : (a << 8) | b;
+    if (unit == '\t') return true;
+    if (unit == '\n') {
+      if (content) return false;
+    } else if (unit != '\r') {
+      content = true;
+    }
   }
-  return text;
+  return false;
 }
 
 // Hands out the pieces one after the other, as a file of them would be read.
@@ -123,16 +97,19 @@ std::vector<nav_record> csv_records(std::string_view text, std::size_t most) {
     if (e.what() != missing_header_text()) throw;
   }
   // No header line, as a spreadsheet copies its cells: the columns are the
-  // zones columns, separated by tabs when the first line has one.
+  // zones columns, separated by tabs when the first line has one. The header
+  // is given in the text's own form, so that the one reader decodes both.
   out.clear();
-  const char separator = first_line(text).find('\t') != std::string_view::npos ? '\t' : ',';
+  const text_form f = form_of(text);
+  const std::string_view body = text.substr(f.mark.size());
+  const char separator = first_line_has_tab(body, f) ? '\t' : ',';
   std::string header;
   for (const char* name : column_names) {
     if (!header.empty()) header += separator;
     header += name;
   }
-  header += '\n';
-  std::array<std::string_view, 2> pieces{header, text};
+  header = std::string(f.mark) + encoded(header + '\n', f);
+  std::array<std::string_view, 2> pieces{header, body};
   try {
     read_zones_csv(pieces_reader(pieces), most, keep);
   } catch (const zones_error& e) {
@@ -164,8 +141,7 @@ std::vector<area_row> rows_of_zones_text(std::string_view text, zones_form form,
     if (form == zones_form::json) {
       records = zones_from_json(text, most);
     } else {
-      std::string converted;
-      records = csv_records(utf8_text(text, converted), most);
+      records = csv_records(text, most);
     }
   } catch (const zones_error& e) {
     // The limit is the map's, whatever part of it the rows already take.
