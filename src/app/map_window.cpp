@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/area_clipboard.h"
 #include "app/area_list_model.h"
 #include "app/area_panel.h"
 #include "app/map_canvas.h"
@@ -29,6 +32,7 @@
 #include "app/window_title.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
+#include "zonetext/zone_rows.h"
 
 namespace navareo {
 
@@ -58,6 +62,9 @@ const char* const keys_page =
     "<tr><td><b>Page Up, Page Down</b></td><td>the selected area one up or down in priority</td></tr>"
     "<tr><td><b>Home, End</b></td><td>to the first or the last place</td></tr>"
     "<tr><td><b>Delete</b></td><td>delete the selected areas</td></tr>"
+    "<tr><td><b>Ctrl+C, Ctrl+X, Ctrl+V</b></td><td>copy, cut, paste areas (as the text of "
+    "navareo-cli zones)</td></tr>"
+    "<tr><td><b>Ctrl+D</b></td><td>duplicate the selected areas</td></tr>"
     "<tr><td><b>F2</b></td><td>edit its name in the panel (Tab: the next field, Enter: apply, "
     "Escape: take back, again: back to the map)</td></tr>"
     "<tr><td><b>Wheel, Ctrl+plus, Ctrl+minus, Ctrl+0</b></td><td>zoom; fit the map</td></tr>"
@@ -252,6 +259,12 @@ void map_window::build_menus() {
           document_.reporter().run_guarded([&] { document_.redo(); });
       });
   edit->addSeparator();
+  add(edit, QStringLiteral("Cu&t"), {QKeySequence(QKeySequence::Cut)}, [this] { cut_areas(); });
+  add(edit, QStringLiteral("&Copy"), {QKeySequence(QKeySequence::Copy)}, [this] { copy_areas(); });
+  add(edit, QStringLiteral("&Paste"), {QKeySequence(QKeySequence::Paste)}, [this] { paste_areas(); });
+  add(edit, QStringLiteral("D&uplicate"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
+      [this] { duplicate_areas(); });
+  edit->addSeparator();
   add(edit, QStringLiteral("&Delete area"), {QKeySequence(Qt::Key_Delete)}, [this] {
     if (text_field_has_focus()) return;
     document_.reporter().run_guarded([&] { document_.delete_selected_rows(); });
@@ -336,6 +349,78 @@ void map_window::selected_to_top() {
 void map_window::selected_to_bottom() {
   if (text_field_has_focus()) return;
   document_.reporter().run_guarded([&] { document_.move_selected_to(document_.table().count() - 1); });
+}
+
+namespace {
+
+QString areas_text(std::size_t n) {
+  return n == 1 ? QStringLiteral("1 area") : QStringLiteral("%1 areas").arg(n);
+}
+
+}  // namespace
+
+bool map_window::copy_selected_areas() {
+  const std::vector<int>& rows = document_.selected_rows();
+  if (rows.empty()) {
+    status_->showMessage(QStringLiteral("No area is selected"), 8000);
+    return false;
+  }
+  try {
+    QGuiApplication::clipboard()->setMimeData(zones_mime_data(document_.table(), rows).release());
+  } catch (const std::exception& e) {
+    status_->showMessage(QStringLiteral("Nothing was copied: %1").arg(QString::fromStdString(e.what())),
+                         8000);
+    return false;
+  }
+  status_->showMessage(QStringLiteral("%1 copied").arg(areas_text(rows.size())), 4000);
+  return true;
+}
+
+void map_window::copy_areas() {
+  if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus()) {
+    e->copy();
+    return;
+  }
+  copy_selected_areas();
+}
+
+void map_window::cut_areas() {
+  if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus()) {
+    e->cut();
+    return;
+  }
+  const std::size_t n = document_.selected_rows().size();
+  if (!copy_selected_areas()) return;
+  document_.reporter().run_guarded([&] { document_.delete_selected_rows(); });
+  status_->showMessage(QStringLiteral("%1 cut").arg(areas_text(n)), 4000);
+}
+
+void map_window::paste_areas() {
+  if (auto* e = qobject_cast<QLineEdit*>(focusWidget()); e && text_field_has_focus()) {
+    e->paste();
+    return;
+  }
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  std::vector<area_row> rows;
+  try {
+    if (data) rows = rows_of_mime_data(*data, static_cast<std::size_t>(document_.table().count()));
+  } catch (const zones_error& e) {
+    status_->showMessage(
+        QStringLiteral("Nothing was pasted: %1").arg(QString::fromStdString(zones_fault_text(e))), 10000);
+    return;
+  }
+  if (rows.empty()) {
+    status_->showMessage(QStringLiteral("The clipboard holds no areas"), 8000);
+    return;
+  }
+  const std::size_t n = rows.size();
+  document_.reporter().run_guarded([&] { document_.insert_rows(std::move(rows)); });
+  status_->showMessage(QStringLiteral("%1 pasted").arg(areas_text(n)), 4000);
+}
+
+void map_window::duplicate_areas() {
+  if (text_field_has_focus()) return;
+  document_.reporter().run_guarded([&] { document_.duplicate_selected(); });
 }
 
 void map_window::show_keys() {

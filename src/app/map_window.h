@@ -71,6 +71,17 @@ class map_window : public QWidget {
   // Edit > Cover gaps: the document's command, its message in the status line.
   void cover_gaps();
 
+  // Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+D: the selected areas to the system
+  // clipboard; cut (copied, then deleted as one step); the clipboard's areas
+  // put in after the last selected one; copies of the selected areas put in
+  // after them. Pasted and duplicated areas are selected, one undo step. A
+  // refusal is said in the status line. While one of the window's text fields
+  // has the focus, the keys act on its text instead.
+  void copy_areas();
+  void cut_areas();
+  void paste_areas();
+  void duplicate_areas();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -82,6 +93,8 @@ class map_window : public QWidget {
   // A text field of this window has the keyboard focus (the panel's, the filter).
   bool text_field_has_focus() const;
   void show_title();
+  // Puts the selected areas on the clipboard; false, said in the status line, when they cannot be.
+  bool copy_selected_areas();
 
   map_document& document_;
   map_window_actions actions_;

@@ -1,6 +1,7 @@
 #include "areas/area_table.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -116,6 +117,20 @@ void area_table::insert_row(int index, area_row row) {
     ++*it;
   if (focus_ >= index) ++focus_;
   announce({table_change::kind::inserted, index, 1});
+}
+
+void area_table::insert_rows(int index, std::vector<area_row> rows) {
+  if (index < 0 || index > count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (rows.empty()) return;
+  const int n = static_cast<int>(rows.size());
+  announce({table_change::kind::inserting, index, n});
+  rows_.insert(rows_.begin() + index, std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  for (auto it = std::lower_bound(selection_.begin(), selection_.end(), index); it != selection_.end(); ++it)
+    *it += n;
+  if (focus_ >= index) focus_ += n;
+  announce({table_change::kind::inserted, index, n});
 }
 
 void area_table::remove_row(int index) { remove_rows(index, 1); }

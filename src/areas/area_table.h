@@ -61,6 +61,9 @@ class area_table {
   // A complete row at index (0 .. count), announced as inserted only: no
   // caption is set on it, so it raises no change notification by itself.
   void insert_row(int index, area_row row);
+  // Complete rows at index (0 .. count), in their order, announced as
+  // inserted once for all of them (as insert_row(index, row) for one).
+  void insert_rows(int index, std::vector<area_row> rows);
   void remove_row(int index);  // throws std::out_of_range outside the rows
   // Rows first .. first + n - 1 at once; throws std::out_of_range unless all are rows.
   void remove_rows(int first, int n);

@@ -1,22 +1,19 @@
 // navareo-cli replace FILE ZONES.csv [--json]: rebuilds a map file's
 // navigation data from the zones text that `navareo-cli zones` prints, with
 // the save's own record building and file rebuild, and replaces the file in
-// one atomic step. main() dispatches here; the readers are public for tests.
+// one atomic step. main() dispatches here; the readers of the zones text are
+// in zonetext/zones_reader.h.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
-#include <span>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/file_io.h"
 #include "format/cmp_format.h"
+#include "zonetext/zones_reader.h"
 
 namespace navareo {
 
@@ -36,50 +33,5 @@ int run_replace(const std::vector<std::string>& args);
 // <message>" and gives 1, the map left unchanged.
 using navigation_builder = std::function<std::optional<int>(std::size_t room, byte_buffer& file)>;
 int rewrite_navigation(const std::string& map_path, const navigation_builder& build);
-
-// A fault in the zones text, with the line (counted from 1) it was found on.
-// in_text: the message names the line itself ("line 3 is not UTF-8; ...").
-class zones_error : public std::runtime_error {
- public:
-  zones_error(std::int64_t line, const std::string& what, bool in_text = false)
-      : std::runtime_error(what), line_(line), in_text_(in_text) {}
-  std::int64_t line() const { return line_; }
-  bool line_in_text() const { return in_text_; }
-
- private:
-  std::int64_t line_;
-  bool in_text_;
-};
-
-// The most areas a map can hold: their size must fit the header's signed
-// 32-bit nav_size.
-inline constexpr std::size_t most_areas =
-    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / record_size;
-
-// A value as an error message shows it: its first 40 characters, then "…"
-// when there were more; control characters are written as escapes (\n, \x01),
-// so that a message is always one line.
-std::string shown_value(std::string_view utf8);
-
-// The CSV form (RFC 4180, LF or CRLF line ends, the header line
-// "name,left,top,width,height,fxt" first; empty lines are skipped) and the
-// JSON form (RFC 8259, a byte order mark allowed: an array of objects with
-// exactly the keys name, left, top, width, height and fxt; the numbers as
-// numbers or strings). Names are UTF-8 and become Windows-1250 bytes, at most
-// 30 of them; numbers are read with parse_int and must lie within 0 to 255.
-// The CSV text may also be UTF-16 with a byte order mark, and its fields may
-// be separated by tabs (a header line of tab-separated names says so), as
-// spreadsheets save "Unicode text". More than `most` zones is a fault of the
-// first line over it. Throws zones_error.
-std::vector<nav_record> zones_from_csv(std::string_view text, std::size_t most = most_areas);
-std::vector<nav_record> zones_from_json(std::string_view text, std::size_t most = most_areas);
-
-// The CSV reader behind zones_from_csv, for a text too large to hold: read
-// fills the span it gets and returns how many bytes it put there (0 at the
-// end), and each zone goes to sink as soon as its line has been read. Memory
-// stays bounded by one piece and one line's first bytes, whatever the text.
-using byte_reader = std::function<std::size_t(std::span<char>)>;
-using zone_sink = std::function<void(const nav_record&)>;
-void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink);
 
 }  // namespace navareo

@@ -340,6 +340,30 @@ map_document::cover_outcome map_document::cover_gaps() {
   return {plan.rects.size(), plan.message()};
 }
 
+void map_document::insert_rows(std::vector<area_row> rows) {
+  if (rows.empty()) return;
+  const std::vector<int>& selected = table_.selected_rows();
+  const int at = selected.empty() ? table_.count() : selected.back() + 1;
+  std::vector<int> inserted(rows.size());
+  for (std::size_t i = 0; i < inserted.size(); ++i) inserted[i] = at + static_cast<int>(i);
+  {
+    // The selection belongs to the step, so undo and redo bring it along.
+    edit_history::step step(commands_.history());
+    table_.insert_rows(at, std::move(rows));
+    table_.select_rows(std::move(inserted));
+    table_.set_focus(at);
+  }
+  commands_.ListView1Change();
+  load_fields();
+}
+
+void map_document::duplicate_selected() {
+  std::vector<area_row> copies;
+  copies.reserve(table_.selected_rows().size());
+  for (const int row : table_.selected_rows()) copies.push_back(*table_.row(row));
+  insert_rows(std::move(copies));
+}
+
 bool map_document::undo() {
   if (!commands_.undo()) return false;
   load_fields();

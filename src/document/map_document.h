@@ -173,6 +173,13 @@ class map_document {
     std::string message;
   };
   cover_outcome cover_gaps();
+  // Rows put in after the last selected row (at the end when none is
+  // selected) and selected, as one step; the entry fields are loaded from the
+  // first of them. Nothing for no rows.
+  void insert_rows(std::vector<area_row> rows);
+  // Copies of the selected rows, their texts as they are, put in and selected
+  // as insert_rows does.
+  void duplicate_selected();
   // The last step (the next, for redo) is undone with the selection it had;
   // the entry fields are then loaded from the selected row, so that the next
   // Enter never puts an undone change back. False when there was nothing.

@@ -6,7 +6,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "areas/edit_history.h"
 
 namespace navareo {
 namespace {
@@ -59,6 +62,33 @@ TEST(area_table, a_selection_of_several_rows_follows_inserts_and_removals) {
   t.select_rows({1, 4});
   (void)t.take_rows();
   EXPECT_TRUE(t.selected_rows().empty());
+}
+
+// Many rows put in at once: one announcement, the selection and focus shift
+// past them, and the history takes them back as one step.
+TEST(area_table, rows_inserted_at_once) {
+  area_table t;
+  t.append_rows({{"a", {}}, {"b", {}}, {"c", {}}});
+  edit_history history(t);
+  t.select_rows({0, 2});
+  t.set_focus(2);
+  std::vector<std::pair<table_change::kind, int>> heard;
+  const auto sub = t.subscribe([&](const table_change& c) { heard.emplace_back(c.what, c.count); });
+  t.insert_rows(1, {{"x", {}}, {"y", {}}});
+  EXPECT_EQ(heard, (std::vector<std::pair<table_change::kind, int>>{{table_change::kind::inserting, 2},
+                                                                    {table_change::kind::inserted, 2}}));
+  std::vector<std::string> names;
+  for (const area_row& r : t.rows()) names.push_back(r.caption);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "x", "y", "b", "c"}));
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{0, 4}));
+  EXPECT_EQ(t.focus(), 4);
+  EXPECT_THROW(t.insert_rows(6, {{"z", {}}}), std::out_of_range);
+  t.insert_rows(5, {});
+  EXPECT_EQ(t.count(), 5);
+  ASSERT_TRUE(history.undo());
+  EXPECT_EQ(t.count(), 3);
+  EXPECT_EQ(t.row(1)->caption, "b");
+  EXPECT_FALSE(history.can_undo());
 }
 
 TEST(area_table, the_first_selected_row_alone_is_announced_as_the_selected_row) {
