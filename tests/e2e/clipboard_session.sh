@@ -12,12 +12,9 @@ navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
 require_tools import openbox
 start_x 1600x1250x24
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
+start_window_manager
 first="" second=""
 trap 'kill "$wm" $first $second 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start"
 
 # The first map: six areas apart from each other, so that each wins the
 # blocks it covers. The second: one area.

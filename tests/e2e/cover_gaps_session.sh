@@ -9,11 +9,7 @@ navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
 require_tools openbox
 start_x 1280x1000x24
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start"
+start_window_manager
 
 # Two areas with a ring of free blocks between them, and the same map covered
 # by navareo-cli for comparison.

@@ -10,17 +10,7 @@ navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
 require_tools import convert openbox
 start_x 1280x1024x24
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true; cleanup' EXIT
-# The window manager is up once it names its desktops; on a loaded machine
-# that can take a while, so the wait ends early only if it has died.
-for _ in $(seq 600); do
-  xdotool get_num_desktops >/dev/null 2>&1 && break
-  kill -0 "$wm" 2>/dev/null || break
-  sleep 0.1
-done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$work/openbox.log")"
+start_window_manager
 
 # Every block covered, the fxt numbers apart, and "Under" behind "Whole".
 printf 'name,left,top,width,height,fxt\r\nWhole,0,0,255,255,1\r\nUnder,10,10,5,5,2\r\nEast,255,0,1,255,3\r\nSouth,0,255,255,1,4\r\nCorner,255,255,1,1,5\r\n' \
