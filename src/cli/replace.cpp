@@ -129,6 +129,9 @@ int rewrite_navigation(const std::string& map_path, const navigation_builder& bu
     const bool written = room > 0 ? write_map_file_in_place(state, file, quiet, "")
                                   : write_map_file(state, file, quiet, "");  // refuses the cut
     if (!written) return failure(changed_on_disk_text(map_path) + "; nothing was written");
+  } catch (const map_file_error& e) {
+    // Navigation data that does not fit: the reason, as the window gives it.
+    return failure(e.reason());
   } catch (const std::exception& e) {
     return failure(e.what());
   }

@@ -140,7 +140,9 @@ TEST(navareo_cli_cover, refusals_leave_the_file_as_it_was) {
       "navareo-cli: every fxt number from 0 to 255 is in use; no gap area can be added\n";
   const std::string nothing = "every block is in an area; there are no gaps to cover\n";
   const std::vector<refusal> cases = {
-      {"a map that does not load", cut, "", 1, "", "navareo-cli: Stream read error\n"},
+      {"a map that does not load", cut, "", 1, "",
+       "navareo-cli: its navigation data (280 bytes at offset 262280) does not fit in the file (262550 "
+       "bytes)\n"},
       {"a map that does not load, dry run", cut, " --dry-run", 1, "",
        "navareo-cli: its navigation data (280 bytes at offset 262280) does not fit in the file (262550 "
        "bytes)\n"},

@@ -500,7 +500,9 @@ TEST(replace_command, a_map_that_does_not_load_is_not_touched) {
   const auto zones = write_text(dir, "z.csv", "name,left,top,width,height,fxt\r\n");
   const auto r = run_cli("replace " + quoted(map) + " " + quoted(zones), dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "navareo-cli: Stream read error\n");
+  // The reason every command gives, not a bare read error.
+  EXPECT_EQ(r.err.rfind("navareo-cli: its navigation data (", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(") does not fit in the file ("), std::string::npos) << r.err;
   EXPECT_EQ(read_bytes(map), original);
 }
 
