@@ -110,6 +110,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   area_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_list_->setTextElideMode(Qt::ElideRight);
   area_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_model_->on_look_changed = [this] { area_list_->viewport()->update(); };
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     list_model_->set_filter(text);
     mirror_selection();
@@ -379,8 +380,14 @@ void map_window::mirror_selection() {
   const QModelIndex index = list_model_->index(shown, 0);
   const bool old = std::exchange(syncing_, true);
   if (index.isValid()) {
-    area_list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    area_list_->scrollTo(index);
+    // Nothing to do when the list shows it already: scrolling to it lays the
+    // whole list out again, which a map of many areas feels on every edit.
+    QItemSelectionModel* selection = area_list_->selectionModel();
+    if (selection->currentIndex() != index || !selection->isSelected(index) ||
+        selection->selectedIndexes().size() != 1) {
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      area_list_->scrollTo(index);
+    }
   } else {
     area_list_->selectionModel()->clear();
   }
