@@ -432,8 +432,15 @@ std::uint64_t name_hash(std::string_view name) {
     h ^= h >> 32;
   }
   if (i < name.size()) {
+    // The last eight bytes when there are as many (overlapping the words
+    // before), else byte by byte: a copy of a few bytes into a word read at
+    // once would stall the load behind the stores.
     std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + i, name.size() - i);
+    if (name.size() >= 8)
+      std::memcpy(&word, name.data() + name.size() - 8, 8);
+    else
+      for (std::size_t k = i; k < name.size(); ++k)
+        word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - i));
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
@@ -443,9 +450,7 @@ std::uint64_t name_hash(std::string_view name) {
 
 // The areas that use one fxt number.
 struct fxt_use {
-  std::int32_t fxt = 0;
-  std::string first_name;
-  std::vector<std::string> shown;  // the first few distinct names, in order of first use
+  // What every area of the number touches comes first, in one cache line.
   row_list members;
   // Hashes of the names, gathered once a second name turns up: appended as
   // they come (an insert into a set per fxt number would miss the cache on
@@ -454,6 +459,9 @@ struct fxt_use {
   // Squeezed in place when the count is asked for.
   mutable std::vector<std::uint64_t> names;
   mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are distinct
+  std::int32_t fxt = 0;
+  std::string first_name;
+  std::vector<std::string> shown;  // the first few distinct names, in order of first use
 
   static constexpr std::size_t names_shown = 5;
 

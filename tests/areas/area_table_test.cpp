@@ -71,7 +71,9 @@ TEST(area_table, sub_items_behave_as_a_vector_inside_the_row_and_beyond) {
     copy.resize(4);
     expected.resize(4);
     EXPECT_EQ(copy, expected) << "texts cut off come back empty";
-    if (!c.empty()) EXPECT_EQ(moved.at(c.size() - 1), c.back());
+    if (!c.empty()) {
+      EXPECT_EQ(moved.at(c.size() - 1), c.back());
+    }
     EXPECT_THROW((void)moved.at(c.size()), std::out_of_range);
   }
   EXPECT_NE(sub_item_list({"1", "2"}), (texts{"1", "2", "3"}));
