@@ -2,8 +2,9 @@
 // repaint at several zooms (goal: under 16 ms with 10,000 areas), the hover
 // update when the pointer enters another block (goal: under 1 ms), and a
 // nudge, an undo and a redo on a map of 100,000 areas from the edit to both
-// windows drawn again (goal: under 16 ms each), and the same for a group of
-// 1,000 selected areas moved by an arrow key.
+// windows drawn again, with the work the event loop does in between (goal:
+// under 16 ms each), and the same for a group of 1,000 selected areas moved
+// by an arrow key.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -76,20 +77,53 @@ void hover(benchmark::State& s) {
 }
 BENCHMARK(hover)->Name("map_window_hover")->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Counts the paints of the widgets it watches.
+class paint_counter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// What follows an edit in the windows, as the event loop runs it after the
+// key: the area list brought up to date (its rows and the rows under the
+// pointer, which rest on the nudged area), the status line, and both windows
+// drawn again. Fails the benchmark when either window was not drawn.
+struct after_edit {
+  loaded_window& w;
+  paint_counter map_paints, main_paints;
+  explicit after_edit(loaded_window& window) : w(window) {
+    w.canvas->viewport()->installEventFilter(&map_paints);
+    w.editor.PaintBox1->installEventFilter(&main_paints);
+  }
+  bool run() {
+    const int map_before = map_paints.paints, main_before = main_paints.paints;
+    QApplication::processEvents();
+    // The windows are drawn at once when nothing was waiting to be drawn.
+    if (map_paints.paints == map_before) w.canvas->viewport()->repaint();
+    if (main_paints.paints == main_before) w.editor.PaintBox1->repaint();
+    return map_paints.paints > map_before && main_paints.paints > main_before;
+  }
+};
+
 // One nudge of an area as the map window applies it: the edit through the
-// document, the analysis brought up to date, and both windows drawn again.
+// document, the analysis brought up to date, the area list and the status
+// line, and both windows drawn again; the pointer rests on the area.
 void nudge(benchmark::State& s) {
   loaded_window w(static_cast<int>(s.range(0)));
   map_document& document = w.editor.document();
   document.select_row_and_load_fields(0);
   const rect_values start = *document.analysis().areas[0];
+  w.move_to(w.canvas->block_centre(static_cast<int>(start.left), static_cast<int>(start.top)));
+  after_edit after(w);
+  after.run();
   bool moved = false;
   for (auto _ : s) {
     moved = !moved;
     document.set_row_values(0, moved ? nudged(start, arrow::right, 1) : start);
-    w.canvas->areas();
-    w.editor.PaintBox1->repaint();
-    w.canvas->viewport()->repaint();
+    if (!after.run()) s.SkipWithError("a window was not drawn");
   }
 }
 BENCHMARK(nudge)
@@ -99,20 +133,22 @@ BENCHMARK(nudge)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Undo and redo of a nudge, one after the other, each with the analysis
-// brought up to date and both windows drawn again.
+// Undo and redo of a nudge, one after the other, each followed by what
+// follows a nudge.
 void undo_redo(benchmark::State& s) {
   loaded_window w(static_cast<int>(s.range(0)));
   map_document& document = w.editor.document();
   document.select_row_and_load_fields(0);
-  document.set_row_values(0, nudged(*document.analysis().areas[0], arrow::right, 1));
+  const rect_values start = *document.analysis().areas[0];
+  w.move_to(w.canvas->block_centre(static_cast<int>(start.left), static_cast<int>(start.top)));
+  document.set_row_values(0, nudged(start, arrow::right, 1));
+  after_edit after(w);
+  after.run();
   bool undone = false;
   for (auto _ : s) {
     undone = !undone;
     if (!(undone ? document.undo() : document.redo())) s.SkipWithError("nothing to undo or redo");
-    w.canvas->areas();
-    w.editor.PaintBox1->repaint();
-    w.canvas->viewport()->repaint();
+    if (!after.run()) s.SkipWithError("a window was not drawn");
   }
 }
 BENCHMARK(undo_redo)->Name("map_window_undo_redo")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <algorithm>
+#include <iterator>
 
 #include "app/map_canvas.h"
 #include "base/cp1250.h"
@@ -53,11 +54,28 @@ area_list_model::area_list_model(map_document& document, QObject* parent)
 
 void area_list_model::refresh() {
   refresh_pending_ = false;
+  const auto gone = [this](int r) { return r >= document_.table().count(); };
+  // With no filter every row is shown, in order: the same count, the same rows.
+  const bool same_rows =
+      filter_.isEmpty() && shown_.size() == static_cast<std::size_t>(document_.table().count());
+  std::vector<int> was;
+  if (!same_rows) {
+    was = shown_;
+    rebuild_shown();
+  }
+  if (same_rows || shown_ == was) {
+    // The same rows in the same places (an edit of a row's values or its
+    // name): only the texts may have changed, the hidden marks of other rows
+    // among them, and the view draws again only what it shows.
+    pointer_rows_.erase(std::remove_if(pointer_rows_.begin(), pointer_rows_.end(), gone),
+                        pointer_rows_.end());
+    rows_look_changed(0, static_cast<int>(shown_.size()) - 1);
+    return;
+  }
+  std::swap(was, shown_);
   beginResetModel();
-  rebuild_shown();
-  pointer_rows_.erase(std::remove_if(pointer_rows_.begin(), pointer_rows_.end(),
-                                     [this](int r) { return r >= document_.table().count(); }),
-                      pointer_rows_.end());
+  std::swap(was, shown_);
+  pointer_rows_.erase(std::remove_if(pointer_rows_.begin(), pointer_rows_.end(), gone), pointer_rows_.end());
   endResetModel();
 }
 
@@ -108,12 +126,36 @@ int area_list_model::list_row(int table_row) const {
 void area_list_model::set_pointer_rows(std::vector<int> rows) {
   if (rows == pointer_rows_) return;
   std::swap(rows, pointer_rows_);
-  // The rows that lost or gained the highlight are drawn again.
-  for (const auto* list : {&rows, &pointer_rows_})
-    for (int r : *list) {
-      const int shown = list_row(r);
-      if (shown >= 0) emit dataChanged(index(shown), index(shown));
-    }
+  pointer_rows_sorted_ = std::is_sorted(pointer_rows_.begin(), pointer_rows_.end());
+  // The rows that lost or gained the highlight are drawn again, and the
+  // first of each list (it is bold); both lists are in table order, so the
+  // rows in one only are found in one pass, however many lie under the
+  // pointer.
+  const auto redraw = [this](int r) {
+    const int shown = list_row(r);
+    if (shown >= 0) rows_look_changed(shown, shown);
+  };
+  const std::vector<int>& before = rows;
+  const std::vector<int>& now = pointer_rows_;
+  if (!before.empty()) redraw(before.front());
+  if (!now.empty()) redraw(now.front());
+  if (std::is_sorted(before.begin(), before.end()) && pointer_rows_sorted_) {
+    std::vector<int> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(),
+                                  std::back_inserter(changed));
+    for (int r : changed) redraw(r);
+  } else {
+    for (const auto* list : {&before, &now})
+      for (int r : *list) redraw(r);
+  }
+}
+
+void area_list_model::rows_look_changed(int first, int last) {
+  if (first > last) return;
+  if (on_look_changed)
+    on_look_changed();
+  else
+    emit dataChanged(index(first), index(last));
 }
 
 int area_list_model::rowCount(const QModelIndex& parent) const {
@@ -124,7 +166,10 @@ QVariant area_list_model::data(const QModelIndex& index, int role) const {
   const int row = table_row(index.row());
   const area_row* r = document_.table().row(row);
   if (!r) return {};
-  const auto under = std::find(pointer_rows_.begin(), pointer_rows_.end(), row);
+  // The rows under the pointer come in table order, and may be thousands.
+  const auto under = pointer_rows_sorted_ ? std::lower_bound(pointer_rows_.begin(), pointer_rows_.end(), row)
+                                          : std::find(pointer_rows_.begin(), pointer_rows_.end(), row);
+  const bool is_under = under != pointer_rows_.end() && *under == row;
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
@@ -134,10 +179,10 @@ QVariant area_list_model::data(const QModelIndex& index, int role) const {
       return text;
     }
     case Qt::BackgroundRole:
-      if (under == pointer_rows_.end()) return {};
+      if (!is_under) return {};
       return QGuiApplication::palette().color(QPalette::AlternateBase).darker(115);
     case Qt::FontRole: {
-      if (under != pointer_rows_.begin()) {
+      if (!is_under || under != pointer_rows_.begin()) {
         if (!(hidden && hidden(row))) return {};
         QFont f;
         f.setItalic(true);

@@ -24,6 +24,11 @@ class area_list_model : public QAbstractListModel {
 
   // Whether a row wins no block though it covers some (the map's analysis).
   std::function<bool(int)> hidden;
+  // Called when shown rows changed their look (texts, highlight) but not
+  // their places. Unset: the model's dataChanged. A list view lays out all of
+  // its rows again on any dataChanged, so the map window draws its view
+  // again instead, which a list of many rows feels on every edit.
+  std::function<void()> on_look_changed;
   // A row dragged in the list was dropped before table row `before`
   // (count(): at the end).
   std::function<void(int row, int before)> on_row_dropped;
@@ -53,6 +58,7 @@ class area_list_model : public QAbstractListModel {
 
  private:
   bool passes(int row) const;
+  void rows_look_changed(int first, int last);
   void rebuild_shown();
 
   map_document& document_;
@@ -62,6 +68,7 @@ class area_list_model : public QAbstractListModel {
   bool filter_is_number_ = false;
   std::vector<int> shown_;
   std::vector<int> pointer_rows_;
+  bool pointer_rows_sorted_ = true;
   bool refresh_pending_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <exception>
 #include <limits>
 
+#include "areas/row_numbers.h"
 #include "base/cp1250.h"
 #include "base/flag_scope.h"
 #include "document/map_document.h"
@@ -76,35 +77,41 @@ void map_canvas::invalidate() {
 
 const std::vector<std::optional<rect_values>>& map_canvas::areas() { return document_.analysis().areas; }
 
-std::optional<block_outlines::area> map_canvas::outline_of(const map_analysis& a, std::size_t row) {
-  if (row >= a.areas.size() || !a.areas[row]) return std::nullopt;
+map_canvas::row_box map_canvas::box_of(const map_analysis& a, std::size_t row) {
+  if (row >= a.areas.size() || !a.areas[row]) return {};
   const auto g = on_grid(*a.areas[row]);
-  if (!g) return std::nullopt;
-  return block_outlines::area{*g, a.hidden[row]};
+  if (!g) return {};
+  return {static_cast<std::uint16_t>(g->x1), static_cast<std::uint16_t>(g->y1),
+          static_cast<std::uint16_t>(g->x2), static_cast<std::uint16_t>(g->y2),
+          static_cast<bool>(a.hidden[row])};
 }
+
+block_outlines::area map_canvas::row_box::outline() const { return {block_range{x1, y1, x2, y2}, dashed}; }
 
 void map_canvas::rebuild() {
   const map_analysis& a = document_.analysis();
-  const area_table& table = document_.table();
-  const auto rows = static_cast<std::size_t>(table.count());
-  if (a.whole != seen_whole_ || a.touched.size() < seen_touched_ || names_.size() != rows ||
-      outlined_.size() != rows) {
+  const auto rows = static_cast<std::size_t>(document_.table().count());
+  if (a.whole != seen_whole_ || a.touched.size() < seen_touched_ || boxes_.size() != rows ||
+      name_widths_.size() != rows) {
     rebuild_all(a);
   } else {
     for (std::size_t k = seen_touched_; k < a.touched.size(); ++k) {
       const auto row = static_cast<std::size_t>(a.touched[k]);
       if (row >= rows) continue;
-      names_[row] = area_name(*table.row(static_cast<int>(row)));
+      name_texts_.erase(static_cast<int>(row));
       name_widths_[row] = -1;
-      elided_[row] = {};
-      const auto now = outline_of(a, row);
-      const auto& was = outlined_[row];
-      if (was.has_value() == now.has_value() &&
-          (!now || (was->blocks == now->blocks && was->dashed == now->dashed)))
-        continue;
-      if (was) outlines_.change(*was, -1);
-      if (now) outlines_.change(*now, +1);
-      outlined_[row] = now;
+      const row_box now = box_of(a, row);
+      row_box& was = boxes_[row];
+      if (was == now) continue;
+      if (was.on_grid()) {
+        outlines_.change(was.outline(), -1);
+        layer_stale_.push_back(was.outline().blocks);
+      }
+      if (now.on_grid()) {
+        outlines_.change(now.outline(), +1);
+        layer_stale_.push_back(now.outline().blocks);
+      }
+      was = now;
     }
   }
   seen_whole_ = a.whole;
@@ -120,17 +127,17 @@ void map_canvas::rebuild() {
 }
 
 void map_canvas::rebuild_all(const map_analysis& a) {
-  const area_table& table = document_.table();
-  const auto rows = static_cast<std::size_t>(table.count());
-  names_.assign(rows, QString());
+  const auto rows = static_cast<std::size_t>(document_.table().count());
+  layer_drawn_.reset();
+  name_texts_.clear();
   name_widths_.assign(rows, -1);
-  elided_.assign(rows, {});
-  for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
-  outlined_.assign(rows, std::nullopt);
+  boxes_.assign(rows, row_box{});
   std::vector<block_outlines::area> outlined;
   outlined.reserve(rows);
-  for (std::size_t row = 0; row < rows; ++row)
-    if ((outlined_[row] = outline_of(a, row))) outlined.push_back(*outlined_[row]);
+  for (std::size_t row = 0; row < rows; ++row) {
+    boxes_[row] = box_of(a, row);
+    if (boxes_[row].on_grid()) outlined.push_back(boxes_[row].outline());
+  }
   outlines_ = block_outlines::of(outlined);
 }
 
@@ -242,8 +249,11 @@ QRect map_canvas::screen_of(const rect_values& r) const {
 // bytes. A hidden area's outline is dashed (four pixels on, two off, counted
 // from the map's edge so that the dashes line up), the others are solid. The
 // cost follows the pixels on the screen, not the number of areas.
-void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range& blocks, bool loading) {
-  if (layer_.size() != viewport()->size()) layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
+void map_canvas::paint_blocks(QPainter& p, const QRect& clip, bool loading) {
+  if (layer_.size() != viewport()->size()) {
+    layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
+    layer_drawn_.reset();
+  }
   const QRect box = clip.intersected(layer_.rect());
   if (box.isEmpty()) return;
   const map_picture& picture = document_.picture();
@@ -253,11 +263,53 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
                       picture.width * 4, QImage::Format_ARGB32_Premultiplied)
                    .copy();
   }
-  const bool coverage = coverage_ && !loading;
+  const rgb area = document_.area_colour();
+  const layer_key key{view_.zoom,
+                      view_.origin_x(),
+                      view_.origin_y(),
+                      picture_generation_,
+                      coverage_ && !loading,
+                      loading,
+                      qRgb(area.r, area.g, area.b)};
+  // The layer is kept from paint to paint: drawn whole when what it shows
+  // changed as a whole, else only where areas changed since.
+  const auto on_screen = [&](const block_range& b) {
+    QRect r = to_qrect(blocks_on_screen(view_, b.x1, b.y1, b.x2, b.y2));
+    // The line along the map's right or bottom edge lies just past the last block.
+    if (b.x2 == grid_size) r.setRight(r.right() + 1);
+    if (b.y2 == grid_size) r.setBottom(r.bottom() + 1);
+    return r.intersected(layer_.rect());
+  };
+  const block_range whole_map{0, 0, grid_size, grid_size};
+  if (layer_drawn_ != key || layer_stale_.size() > 64) {
+    draw_layer(layer_.rect(), whole_map, key);
+    layer_drawn_ = key;
+  } else {
+    for (const block_range& b : layer_stale_) {
+      const QRect stale = on_screen(b);
+      if (!stale.isEmpty()) draw_layer(stale, b, key);
+    }
+  }
+  layer_stale_.clear();
+  p.drawImage(box.topLeft(), layer_, box);
+}
+
+// The blocks of range `blocks` into the part `box` of the layer, every pixel
+// of which is drawn again: the background first, then the blocks.
+void map_canvas::draw_layer(const QRect& box, const block_range& visible, const layer_key& key) {
+  const bool loading = key.loading;
+  // Only the blocks that reach into the box.
+  const block_point a = block_at(view_, box.left(), box.top());
+  const block_point b = block_at(view_, box.right(), box.bottom());
+  const block_range blocks{
+      std::max<std::int64_t>(visible.x1, std::clamp<std::int64_t>(a.x, 0, grid_size)),
+      std::max<std::int64_t>(visible.y1, std::clamp<std::int64_t>(a.y, 0, grid_size)),
+      std::min<std::int64_t>(visible.x2, std::clamp<std::int64_t>(b.x + 1, 0, grid_size)),
+      std::min<std::int64_t>(visible.y2, std::clamp<std::int64_t>(b.y + 1, 0, grid_size))};
+  const bool coverage = key.coverage;
   const bool grid = view_.zoom >= grid_min_zoom;
   const bool outlines = !loading;
-  const rgb area = document_.area_colour();
-  const QRgb ink = qRgb(area.r, area.g, area.b);
+  const QRgb ink = key.ink;
   // Source over, both premultiplied.
   auto over = [](QRgb top, QRgb under) {
     const std::uint32_t keep = 255 - qAlpha(top);
@@ -363,13 +415,11 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, const block_range&
       }
     }
   }
-  p.drawImage(box.topLeft(), layer_, box);
 }
 
 void map_canvas::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect clip = event->rect();
-  p.fillRect(clip, background);
   view_.width = viewport()->width();
   view_.height = viewport()->height();
 
@@ -380,12 +430,17 @@ void map_canvas::paintEvent(QPaintEvent* event) {
   const std::int64_t by1 = std::clamp<std::int64_t>(a.y, 0, grid_size);
   const std::int64_t bx2 = std::clamp<std::int64_t>(b.x + 1, 0, grid_size);
   const std::int64_t by2 = std::clamp<std::int64_t>(b.y + 1, 0, grid_size);
-  if (bx1 >= bx2 || by1 >= by2) return;
+  // The layer covers every pixel it is drawn over; only a part with no map
+  // in it is filled here.
+  if (bx1 >= bx2 || by1 >= by2) {
+    p.fillRect(clip, background);
+    return;
+  }
 
   const bool loading = document_.state().loading;
   if (!loading && dirty_) rebuild();
   const block_range blocks{bx1, by1, bx2, by2};
-  paint_blocks(p, clip, blocks, loading);
+  paint_blocks(p, clip, loading);
   if (loading) return;
   paint_names(p, clip, blocks);
   paint_selection(p);
@@ -394,8 +449,8 @@ void map_canvas::paintEvent(QPaintEvent* event) {
 void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& blocks) {
   const rgb area = document_.area_colour();
   const QColor area_colour(area.r, area.g, area.b);
-  const auto& values = areas();
   const std::int64_t bx1 = blocks.x1, by1 = blocks.y1, bx2 = blocks.x2, by2 = blocks.y2;
+  const area_table& table = document_.table();
 
   // The names, inside the visible part of an area when there is room for a
   // line of it, so that a zoomed-in view still names what it shows. Names
@@ -407,41 +462,62 @@ void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& 
   if (name_font_ != font()) {
     name_font_ = font();
     std::fill(name_widths_.begin(), name_widths_.end(), -1);
-    std::fill(elided_.begin(), elided_.end(), elided_name{});
+    name_texts_.clear();
   }
+  // Only the names drawn are kept as texts; they are few, but a long
+  // session must not gather every row's.
+  if (name_texts_.size() > 16384) name_texts_.clear();
   // How many names already start at each place. A place is a corner of the
   // visible part of an area; at a whole zoom each block edge has a screen
   // position of its own, so a place is known by the blocks of the area's
   // left and top edges, or 0 where the edge lies at or before the viewport's.
   constexpr std::size_t places = grid_size + 1;
-  std::vector<int>& names_at = names_at_;
+  std::vector<std::uint16_t>& names_at = names_at_;
   names_at.assign(places * places, 0);
-  label_spots taken(viewport()->rect().top(), viewport()->rect().height());
-  const QRect view_rect = viewport()->rect();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!values[i]) continue;
-    const auto g = on_grid(*values[i]);
-    if (!g || g->x2 <= bx1 || g->x1 >= bx2 || g->y2 <= by1 || g->y1 >= by2) continue;
-    const QRect seen = to_qrect(blocks_on_screen(view_, g->x1, g->y1, g->x2, g->y2)).intersected(view_rect);
-    if (seen.width() < 24 || seen.height() < text_height + 4) continue;
-    const auto place_x = seen.x() <= view_rect.x() ? 0 : static_cast<std::size_t>(g->x1) + 1;
-    const auto place_y = seen.y() <= view_rect.y() ? 0 : static_cast<std::size_t>(g->y1) + 1;
-    const int line = names_at[place_y * places + place_x]++;
-    const QRect inside = seen.adjusted(3, 2 + line * text_height, -3, -2);
-    if (inside.height() < text_height) continue;
-    if (name_widths_[i] < 0) name_widths_[i] = metrics.horizontalAdvance(names_[i]);
-    const int width = std::min(name_widths_[i], inside.width());
-    const QRect label(inside.x(), inside.y(), width + 1, text_height);
+  const std::int64_t view_w = viewport()->width(), view_h = viewport()->height();
+  label_spots taken(0, view_h, view_w);
+  const std::int64_t zoom = view_.zoom, ox = view_.origin_x(), oy = view_.origin_y();
+  // Every row is looked at, so what is done for each must be little: the
+  // blocks from the per-row boxes, the visible part in whole numbers, and a
+  // name whose first pixel is already under another is given up before it
+  // is measured.
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const row_box& g = boxes_[i];
+    if (!g.on_grid() || g.x2 <= bx1 || g.x1 >= bx2 || g.y2 <= by1 || g.y1 >= by2) continue;
+    const std::int64_t sx = ox + g.x1 * zoom, sy = oy + g.y1 * zoom;
+    const std::int64_t seen_x = std::max<std::int64_t>(sx, 0), seen_y = std::max<std::int64_t>(sy, 0);
+    const std::int64_t seen_w = std::min<std::int64_t>(ox + g.x2 * zoom, view_w) - seen_x;
+    const std::int64_t seen_h = std::min<std::int64_t>(oy + g.y2 * zoom, view_h) - seen_y;
+    if (seen_w < 24 || seen_h < text_height + 4) continue;
+    const auto place_x = sx <= 0 ? 0 : static_cast<std::size_t>(g.x1) + 1;
+    const auto place_y = sy <= 0 ? 0 : static_cast<std::size_t>(g.y1) + 1;
+    // Held at its largest: so many lines below a place are far past any view.
+    std::uint16_t& at_place = names_at[place_y * places + place_x];
+    const int line = at_place;
+    if (at_place < 0xFFFF) ++at_place;
+    const std::int64_t inside_x = seen_x + 3, inside_y = seen_y + 2 + std::int64_t{line} * text_height;
+    const std::int64_t inside_w = seen_w - 6, inside_h = seen_h - 4 - std::int64_t{line} * text_height;
+    if (inside_h < text_height || taken.taken_at(inside_x, inside_y)) continue;
+    int& measured = name_widths_[i];
+    if (measured < 0) measured = metrics.horizontalAdvance(area_name(*table.row(static_cast<int>(i))));
+    const int width = static_cast<int>(std::min<std::int64_t>(measured, inside_w));
+    const QRect label(static_cast<int>(inside_x), static_cast<int>(inside_y), width + 1, text_height);
     if (width <= 0 || !taken.take({label.x(), label.y(), label.width(), label.height()}) ||
         !label.intersects(clip))
       continue;
-    elided_name& cut = elided_[i];
-    if (name_widths_[i] > inside.width() && cut.width != inside.width())
-      cut = {inside.width(), metrics.elidedText(names_[i], Qt::ElideRight, inside.width())};
-    const QString& shown = name_widths_[i] <= inside.width() ? names_[i] : cut.text;
-    if (shown.isEmpty()) continue;
-    const QPoint baseline(inside.x(), inside.y() + metrics.ascent());
-    draw_haloed_text(p, baseline, shown, area_colour);
+    name_text& name = name_texts_[static_cast<int>(i)];
+    if (name.text.isNull()) name.text = area_name(*table.row(static_cast<int>(i)));
+    // Shaped once for the width it is shown at, whole or cut.
+    const int shown_width = measured <= inside_w ? -1 : static_cast<int>(inside_w);
+    if (name.shaped_width != shown_width || name.shaped.text.isNull()) {
+      const QString shown =
+          shown_width < 0 ? name.text : metrics.elidedText(name.text, Qt::ElideRight, shown_width);
+      name.shaped = shape_text(shown, p.font(), p.device());
+      name.shaped_width = shown_width;
+    }
+    if (name.shaped.text.isEmpty()) continue;
+    const QPoint baseline(static_cast<int>(inside_x), static_cast<int>(inside_y) + metrics.ascent());
+    draw_haloed_text(p, baseline, name.shaped, area_colour);
   }
 }
 
@@ -837,18 +913,16 @@ bool map_canvas::viewportEvent(QEvent* event) {
     }
     const int row = under.front();
     const area_row& r = *document_.table().row(row);
-    const map_analysis& analysis = document_.analysis();
-    const zone_area& z =
-        analysis.zones.areas[static_cast<std::size_t>(analysis.zone_of_row[static_cast<std::size_t>(row)])];
+    const row_numbers z = read_row_numbers(r);
     const QString text = row_label(row) + QStringLiteral(": ") + area_name(r) +
                          QStringLiteral("\nleft %1, top %2, width %3, height %4, fxt %5")
-                             .arg(z.left)
-                             .arg(z.top)
-                             .arg(z.width)
-                             .arg(z.height)
-                             .arg(z.fxt) +
+                             .arg(z.value[0])
+                             .arg(z.value[1])
+                             .arg(z.value[2])
+                             .arg(z.value[3])
+                             .arg(z.value[4]) +
                          QStringLiteral("\n") +
-                         QString::fromStdString(fxt_key(document_.state().header.style_file, z.fxt) +
+                         QString::fromStdString(fxt_key(document_.state().header.style_file, z.value[4]) +
                                                 utf8_from_cp1250(r.caption));
     QToolTip::showText(help->globalPos(), text, viewport());
     return true;

@@ -128,6 +128,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   area_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_list_->setTextElideMode(Qt::ElideRight);
   area_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_model_->on_look_changed = [this] { area_list_->viewport()->update(); };
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     list_model_->set_filter(text);
     mirror_selection();
@@ -540,6 +541,12 @@ void map_window::mirror_selection() {
   const QModelIndex first = list_model_->index(list_model_->list_row(document_.table().selected()), 0);
   const bool old = std::exchange(syncing_, true);
   QItemSelectionModel* model = area_list_->selectionModel();
+  // Nothing to do when the list shows it already: selecting and scrolling lay
+  // the whole list out again, which a map of many areas feels on every edit.
+  if (model->selection() == shown && (shown.isEmpty() || model->isSelected(model->currentIndex()))) {
+    syncing_ = old;
+    return;
+  }
   if (shown.isEmpty()) {
     model->clear();
   } else {

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "areas/change_event.h"
+#include "areas/sub_item_list.h"
 
 namespace navareo {
 
 struct area_row {
-  std::string caption;                 // the name, bytes of the 8-bit code page
-  std::vector<std::string> sub_items;  // left, top, width, height, fxt once complete
+  std::string caption;      // the name, bytes of the 8-bit code page
+  sub_item_list sub_items;  // left, top, width, height, fxt once complete
   friend bool operator==(const area_row&, const area_row&) = default;
 };
 

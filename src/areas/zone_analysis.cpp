@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -15,8 +16,6 @@ namespace navareo {
 namespace {
 
 constexpr int words_per_row = grid_size / 64;
-
-std::int64_t clip(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size); }
 
 // "1 area" / "3 areas"
 std::string counted(std::size_t n, const char* one, const char* many) {
@@ -57,14 +56,6 @@ void append_records(zone_list& zones, std::span<const std::uint8_t> nav_data, st
   }
 }
 
-block_rect covered_blocks(const zone_area& a) {
-  // In 64 bits: a table text may hold any 32-bit number.
-  const std::int64_t x0 = clip(a.left), y0 = clip(a.top);
-  const std::int64_t x1 = clip(std::int64_t{a.left} + std::max<std::int64_t>(a.width, 0));
-  const std::int64_t y1 = clip(std::int64_t{a.top} + std::max<std::int64_t>(a.height, 0));
-  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
-}
-
 std::int32_t coverage::owner_at(int x, int y) const {
   if (x < 0 || y < 0 || x >= grid_size || y >= grid_size) return -1;
   return owner[static_cast<std::size_t>(y * grid_size + x)];
@@ -74,35 +65,85 @@ namespace {
 
 using row_bits = std::array<std::uint64_t, words_per_row>;
 
-bool any_of_bits(const row_bits& a, const row_bits& b) {
-  std::uint64_t any = 0;
-  for (std::size_t w = 0; w < a.size(); ++w) any |= a[w] & b[w];
-  return any != 0;
-}
-
 }  // namespace
 
 // The free blocks of the grid, row by row, under a tree over the rows whose
 // every node holds the union of the free blocks of its rows. An area finds
 // the rows where it can still win blocks by going down only into nodes whose
 // union meets its columns, so an area that wins nothing costs a handful of
-// node checks, however many rows it spans.
+// node checks, however many rows it spans. Before the tree, a map of tiles
+// of 16 x 16 blocks that still hold a free block turns most of those areas
+// away at once: once the map is nearly covered, the free blocks lie in a few
+// tiles that most areas do not reach.
 class coverage_builder::free_grid {
  public:
   free_grid() {
     for (auto& n : tree_) n.fill(~std::uint64_t{0});
+    tile_free_.fill(tile * tile);
+    tile_rows_.fill(all_tiles);
+  }
+
+  // False when no block of r is free (true may still find none).
+  bool may_hold(const block_rect& r) const {
+    const int tx1 = r.x_first / tile, tx2 = (r.x_end - 1) / tile;
+    const auto columns = static_cast<std::uint16_t>((all_tiles >> (tiles - 1 - tx2)) & (all_tiles << tx1));
+    for (int ty = r.y_first / tile, last = (r.y_end - 1) / tile; ty <= last; ++ty)
+      if (tile_rows_[static_cast<std::size_t>(ty)] & columns) return true;
+    return false;
+  }
+  // Block (x, y), free before, has been taken.
+  void block_taken(int x, int y) {
+    const auto t = static_cast<std::size_t>((y / tile) * tiles + x / tile);
+    if (--tile_free_[t] == 0)
+      tile_rows_[static_cast<std::size_t>(y / tile)] &= static_cast<std::uint16_t>(~(1u << (x / tile)));
   }
 
   // Calls take(y, free_bits_of_row) for each row in [y_first, y_end) whose
-  // free blocks meet columns, top row first.
+  // free blocks meet columns. The range is split into the few nodes that cover it exactly, found bottom up
+  // (at most two a level), so an area that wins nothing costs those checks
+  // and no more; only a node that meets the columns is gone down into.
   template <class Take>
   void visit(int y_first, int y_end, const row_bits& columns, Take&& take) {
-    visit(1, 0, grid_size, y_first, y_end, columns, take);
+    // All four words, whatever the columns: no loop to run, and the
+    // compiler can do them at once.
+    const auto meets = [&](std::size_t node) {
+      const row_bits& t = tree_[node];
+      return ((t[0] & columns[0]) | (t[1] & columns[1]) | (t[2] & columns[2]) | (t[3] & columns[3])) != 0;
+    };
+    const auto down = [&](const auto& self, std::size_t node) -> void {
+      if (node >= static_cast<std::size_t>(grid_size)) {
+        take(static_cast<int>(node) - grid_size, tree_[node]);
+        return;
+      }
+      if (meets(2 * node)) self(self, 2 * node);
+      if (meets(2 * node + 1)) self(self, 2 * node + 1);
+    };
+    for (std::size_t lo = static_cast<std::size_t>(grid_size + y_first),
+                     hi = static_cast<std::size_t>(grid_size + y_end);
+         lo < hi; lo /= 2, hi /= 2) {
+      if (lo & 1) {
+        if (meets(lo)) down(down, lo);
+        ++lo;
+      }
+      if (hi & 1) {
+        --hi;
+        if (meets(hi)) down(down, hi);
+      }
+    }
   }
 
   // Only the blocks of `free` stay free; the unions follow.
   void keep_only(const std::array<row_bits, grid_size>& free) {
     for (std::size_t y = 0; y < grid_size; ++y) tree_[grid_size + y] = free[y];
+    tile_free_.fill(0);
+    tile_rows_.fill(0);
+    for (std::size_t y = 0; y < grid_size; ++y)
+      for (std::size_t w = 0; w < words_per_row; ++w)
+        for (std::uint64_t bits = free[y][w]; bits != 0; bits &= bits - 1) {
+          const std::size_t x = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+          ++tile_free_[(y / tile) * tiles + x / tile];
+          tile_rows_[y / tile] |= static_cast<std::uint16_t>(1u << (x / tile));
+        }
     for (std::size_t n = grid_size - 1; n >= 1; --n)
       for (std::size_t w = 0; w < words_per_row; ++w) tree_[n][w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
   }
@@ -120,21 +161,15 @@ class coverage_builder::free_grid {
   }
 
  private:
-  template <class Take>
-  void visit(std::size_t node, int lo, int hi, int y_first, int y_end, const row_bits& columns, Take& take) {
-    if (hi <= y_first || lo >= y_end || !any_of_bits(tree_[node], columns)) return;
-    if (hi - lo == 1) {
-      take(lo, tree_[node]);
-      return;
-    }
-    const int mid = (lo + hi) / 2;
-    visit(2 * node, lo, mid, y_first, y_end, columns, take);
-    visit(2 * node + 1, mid, hi, y_first, y_end, columns, take);
-  }
-
+  static constexpr int tile = 16;
+  static constexpr int tiles = grid_size / tile;
+  static constexpr std::uint16_t all_tiles = 0xFFFF;
+  static_assert(tiles == 16, "a row of tiles is one 16-bit word");
   // Node 1 is the root; the children of node n are 2n and 2n + 1; row y is
   // the leaf grid_size + y.
   std::array<row_bits, 2 * grid_size> tree_;
+  std::array<std::uint16_t, tiles * tiles> tile_free_;  // free blocks per tile, by tile row
+  std::array<std::uint16_t, tiles> tile_rows_;          // per row of tiles: those with a free block
 };
 
 coverage_builder::coverage_builder(bool keep_won)
@@ -150,6 +185,15 @@ coverage_builder::~coverage_builder() = default;
 std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::span<const zone_area> areas,
                                                          std::int32_t first, block_rect before,
                                                          block_rect after) {
+  return update_moved(
+      cover, static_cast<std::int32_t>(areas.size()),
+      [areas](std::int32_t i) { return covered_blocks(areas[static_cast<std::size_t>(i)]); }, first, before,
+      after);
+}
+
+std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::int32_t count,
+                                                         const blocks_of_area& blocks_of, std::int32_t first,
+                                                         block_rect before, block_rect after) {
   std::vector<std::int32_t> changed{first};
   if (before == after) return changed;
   // The blocks to hand out again: those of either rectangle that the area
@@ -180,9 +224,10 @@ std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::s
 
   coverage_builder builder(adopt{}, std::move(cover));
   builder.grid_->keep_only(free);
-  for (std::size_t k = static_cast<std::size_t>(first); k < areas.size() && freed > 0; ++k) {
+  for (std::size_t k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(count) && freed > 0;
+       ++k) {
     const auto index = static_cast<std::int32_t>(k);
-    const std::int32_t won = builder.paint(areas[k], index);
+    const std::int32_t won = builder.paint(blocks_of(index), index);
     if (won == 0) continue;
     freed -= won;
     builder.cover_.won[k] += won;
@@ -194,10 +239,12 @@ std::vector<std::int32_t> coverage_builder::update_moved(coverage& cover, std::s
   return changed;
 }
 
-std::int32_t coverage_builder::add(const zone_area& area) {
+std::int32_t coverage_builder::add(const zone_area& area) { return add(covered_blocks(area)); }
+
+std::int32_t coverage_builder::add(const block_rect& blocks) {
   const std::int32_t index = added_++;
   std::int32_t won = 0;
-  if (cover_.uncovered > 0) won = paint(area, index);
+  if (cover_.uncovered > 0) won = paint(blocks, index);
   if (keep_won_) cover_.won.push_back(won);
   return won;
 }
@@ -208,31 +255,32 @@ coverage build_coverage(std::span<const zone_area> areas) {
   return builder.take();
 }
 
-std::int32_t coverage_builder::paint(const zone_area& area, std::int32_t index) {
+std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
   coverage& c = cover_;
   free_grid& grid = *grid_;
   {
-    const block_rect r = covered_blocks(area);
-    if (r.empty()) return 0;
+    if (r.empty() || !grid.may_hold(r)) return 0;
     row_bits columns{};
-    for (int w = 0; w < words_per_row; ++w) {
+    const int w_first = r.x_first / 64, w_end = (r.x_end + 63) / 64;
+    for (int w = w_first; w < w_end; ++w) {
       const int lo = std::max(r.x_first - 64 * w, 0), hi = std::min(r.x_end - 64 * w, 64);
-      if (lo >= hi) continue;
       const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
       columns[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
     }
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
       bool changed = false;
-      for (std::size_t w = 0; w < words_per_row; ++w) {
+      for (auto w = static_cast<std::size_t>(w_first); w < static_cast<std::size_t>(w_end); ++w) {
         std::uint64_t taken = row[w] & columns[w];
         changed |= taken != 0;
         row[w] &= ~taken;
         // Counted while written: without a popcount instruction in the
         // target, std::popcount is a library call per word.
-        for (; taken != 0; taken &= taken - 1, ++won)
-          c.owner[static_cast<std::size_t>(y * grid_size) + 64 * w +
-                  static_cast<std::size_t>(std::countr_zero(taken))] = index;
+        for (; taken != 0; taken &= taken - 1, ++won) {
+          const int x = static_cast<int>(64 * w) + std::countr_zero(taken);
+          c.owner[static_cast<std::size_t>(y * grid_size + x)] = index;
+          grid.block_taken(x, y);
+        }
       }
       if (changed) grid.row_changed(y);
     });
@@ -302,25 +350,41 @@ const char* check_name(check_kind kind) {
 
 const char* severity_name(severity level) { return level == severity::error ? "error" : "warning"; }
 
-bool name_fits_code_page(std::string_view name) {
-  // Looked up per byte: every record of a map goes through here.
-  static const std::array<bool, 256> shown = [] {
-    std::array<bool, 256> out{};
+namespace {
+
+// What a byte of a name is: shown by the game, a control character (text
+// output would break a line there), or a byte the code page leaves undefined.
+enum name_byte : std::uint8_t { shown_byte = 0, control_byte = 1, undefined_byte = 2 };
+
+// Looked up per byte: every record of a map goes through here.
+const std::array<std::uint8_t, 256>& name_byte_kinds() {
+  static const std::array<std::uint8_t, 256> kinds = [] {
+    std::array<std::uint8_t, 256> out{};
     for (std::size_t b = 0; b < out.size(); ++b) {
       const char32_t cp = cp1250_code_point(static_cast<unsigned char>(b));
-      out[b] = !(cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F));
+      if (b < 0x20 || b == 0x7F)
+        out[b] = control_byte | undefined_byte;
+      else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F))
+        out[b] = undefined_byte;
     }
     return out;
   }();
-  return std::all_of(name.begin(), name.end(), [](char c) { return shown[static_cast<unsigned char>(c)]; });
+  return kinds;
 }
 
-bool has_control_character(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
+// The kinds of all the name's bytes, or-ed together.
+std::uint8_t name_kinds(std::string_view name) {
+  const auto& kinds = name_byte_kinds();
+  std::uint8_t all = 0;
+  for (const char c : name) all |= kinds[static_cast<unsigned char>(c)];
+  return all;
 }
+
+}  // namespace
+
+bool name_fits_code_page(std::string_view name) { return name_kinds(name) == shown_byte; }
+
+bool has_control_character(std::string_view name) { return (name_kinds(name) & control_byte) != 0; }
 
 namespace {
 
@@ -356,11 +420,37 @@ struct row_list {
   }
 };
 
+// A 64-bit hash of a name, inline: every record of a map with several names
+// to an fxt number goes through it, and names are short.
+std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  if (i < name.size()) {
+    // The last eight bytes when there are as many (overlapping the words
+    // before), else byte by byte: a copy of a few bytes into a word read at
+    // once would stall the load behind the stores.
+    std::uint64_t word = 0;
+    if (name.size() >= 8)
+      std::memcpy(&word, name.data() + name.size() - 8, 8);
+    else
+      for (std::size_t k = i; k < name.size(); ++k)
+        word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - i));
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+
 // The areas that use one fxt number.
 struct fxt_use {
-  std::int32_t fxt = 0;
-  std::string first_name;
-  std::vector<std::string> shown;  // the first few distinct names, in order of first use
+  // What every area of the number touches comes first, in one cache line.
   row_list members;
   // Hashes of the names, gathered once a second name turns up: appended as
   // they come (an insert into a set per fxt number would miss the cache on
@@ -369,6 +459,9 @@ struct fxt_use {
   // Squeezed in place when the count is asked for.
   mutable std::vector<std::uint64_t> names;
   mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are distinct
+  std::int32_t fxt = 0;
+  std::string first_name;
+  std::vector<std::string> shown;  // the first few distinct names, in order of first use
 
   static constexpr std::size_t names_shown = 5;
 
@@ -377,9 +470,9 @@ struct fxt_use {
     members.add(row, listed);
     if (names.empty()) {
       if (name == first_name) return;
-      names.push_back(std::hash<std::string_view>()(first_name));
+      names.push_back(name_hash(first_name));
     }
-    names.push_back(std::hash<std::string_view>()(name));
+    names.push_back(name_hash(name));
     if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
       shown.emplace_back(name);
     if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
@@ -448,9 +541,10 @@ void zone_checker::add(const zone_area& a, std::int32_t won) {
       std::int64_t{a.top} + a.height > grid_size)
     s.past.add(a.row, s.listed);
   if (a.name.empty()) s.unnamed.add(a.row, s.listed);
-  if (has_control_character(a.name))
+  const std::uint8_t kinds = name_kinds(a.name);
+  if (kinds & control_byte)
     s.controls.add(a.row, s.listed);
-  else if (!name_fits_code_page(a.name))
+  else if (kinds != shown_byte)
     s.bad_names.add(a.row, s.listed);
 
   int& slot = a.fxt >= 0 && a.fxt < 256 ? s.use_of_byte[static_cast<std::size_t>(a.fxt)]

@@ -18,8 +18,10 @@
 // a row; it is left out of the list and reported).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -72,7 +74,30 @@ struct block_rect {
   bool empty() const { return x_first >= x_end || y_first >= y_end; }
   friend bool operator==(const block_rect&, const block_rect&) = default;
 };
-block_rect covered_blocks(const zone_area& area);
+// The same for an area given by its four numbers (any 64-bit values).
+// Inline: every area of a map goes through here, more than once.
+inline block_rect covered_blocks(std::int64_t left, std::int64_t top, std::int64_t width,
+                                 std::int64_t height) {
+  const auto clip = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, grid_size));
+  };
+  // Bounded first so that the sums cannot overflow; far beyond the grid is as good as its edge.
+  const auto bound = [](std::int64_t v) {
+    constexpr std::int64_t far = std::int64_t{1} << 40;
+    return v < -far ? -far : v > far ? far : v;
+  };
+  return {clip(left), clip(top), clip(bound(left) + std::max<std::int64_t>(bound(width), 0)),
+          clip(bound(top) + std::max<std::int64_t>(bound(height), 0))};
+}
+inline block_rect covered_blocks(const zone_area& area) {
+  // 32-bit numbers: their sums cannot overflow in 64 bits.
+  const auto clip = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, grid_size));
+  };
+  return {clip(area.left), clip(area.top),
+          clip(std::int64_t{area.left} + std::max<std::int32_t>(area.width, 0)),
+          clip(std::int64_t{area.top} + std::max<std::int32_t>(area.height, 0))};
+}
 
 // Blocks y, x_first .. x_end - 1 of one row of the grid.
 struct block_run {
@@ -111,6 +136,8 @@ class coverage_builder {
   // Adds the next area (its area index is the number added before it) and
   // returns how many blocks it wins.
   std::int32_t add(const zone_area& area);
+  // The same for an area known by the blocks it covers.
+  std::int32_t add(const block_rect& blocks);
   const coverage& cover() const { return cover_; }
   coverage take() { return std::move(cover_); }
 
@@ -122,12 +149,18 @@ class coverage_builder {
   // area indexes whose count of won blocks changed (first among them).
   static std::vector<std::int32_t> update_moved(coverage& cover, std::span<const zone_area> areas,
                                                 std::int32_t first, block_rect before, block_rect after);
+  // The same for a caller that keeps no zone_area list: blocks_of(i) gives
+  // the blocks that area index i (0 .. count - 1) covers now.
+  using blocks_of_area = std::function<block_rect(std::int32_t)>;
+  static std::vector<std::int32_t> update_moved(coverage& cover, std::int32_t count,
+                                                const blocks_of_area& blocks_of, std::int32_t first,
+                                                block_rect before, block_rect after);
 
  private:
   class free_grid;
   struct adopt {};
   coverage_builder(adopt, coverage cover);
-  std::int32_t paint(const zone_area& area, std::int32_t index);
+  std::int32_t paint(const block_rect& r, std::int32_t index);
   coverage cover_;
   std::unique_ptr<free_grid> grid_;
   bool keep_won_;

@@ -143,7 +143,9 @@ void mark_uncovered(QImage& image, const coverage& cover, int scale) {
 class name_writer {
  public:
   explicit name_writer(int scale)
-      : scale_(scale), metrics_(font()), spots_(0, std::int64_t{grid_size} * scale) {}
+      : scale_(scale),
+        metrics_(font()),
+        spots_(0, std::int64_t{grid_size} * scale, std::int64_t{grid_size} * scale) {}
 
   // Places the name of the area when there is room for it; only the names
   // placed are kept, so that the cost follows the picture, not the map.

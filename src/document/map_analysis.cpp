@@ -6,29 +6,52 @@
 #include "areas/row_numbers.h"
 
 namespace navareo {
+namespace {
+
+block_rect blocks_of(const rect_values& r) { return covered_blocks(r.left, r.top, r.width, r.height); }
+
+void add_outline(outline_union& outlines, const rect_values& r, int delta) {
+  if (delta > 0)
+    outlines.add(r.left, r.top, r.left + r.width, r.top + r.height);
+  else
+    outlines.remove(r.left, r.top, r.left + r.width, r.top + r.height);
+}
+
+}  // namespace
+
+block_rect map_analysis::blocks_of_zone(std::int32_t i) const {
+  return blocks_of(*areas[static_cast<std::size_t>(row_of_zone[static_cast<std::size_t>(i)])]);
+}
 
 map_analysis analyse_rows(const area_table& table) {
   static std::atomic<std::uint64_t> analyses{0};
   map_analysis a;
   a.whole = ++analyses;
-  a.zones = zones_of_rows(table);
-  a.cover = build_coverage(a.zones.areas);
   const auto rows = static_cast<std::size_t>(table.count());
   a.areas.assign(rows, std::nullopt);
   a.zone_of_row.assign(rows, -1);
   a.hidden.assign(rows, false);
-  for (std::size_t i = 0; i < a.zones.areas.size(); ++i) {
-    const zone_area& z = a.zones.areas[i];
-    const auto row = static_cast<std::size_t>(z.row);
-    if (row >= rows) continue;
-    a.areas[row] = rect_values{z.left, z.top, z.width, z.height};
-    a.zone_of_row[row] = static_cast<int>(i);
-    a.outlines.add(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
+  a.row_of_zone.reserve(rows);
+  a.cover.won.reserve(rows);
+  coverage_builder builder;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const row_numbers n = read_row_numbers(table.rows()[row]);
+    if (!n.has(5)) {
+      ++a.unread;
+      continue;
+    }
+    const auto& v = n.value;
+    const rect_values r{v[0], v[1], v[2], v[3]};
+    a.areas[row] = r;
+    a.zone_of_row[row] = static_cast<int>(a.row_of_zone.size());
+    a.row_of_zone.push_back(static_cast<int>(row));
+    add_outline(a.outlines, r, +1);
+    builder.add(blocks_of(r));
   }
-  a.unread = a.zones.unreadable.size();
-  for (std::int32_t i : hidden_areas(a.zones.areas, a.cover)) {
-    const auto row = static_cast<std::size_t>(a.zones.areas[static_cast<std::size_t>(i)].row);
-    if (row < rows) a.hidden[row] = true;
+  a.cover = builder.take();
+  for (std::size_t i = 0; i < a.row_of_zone.size(); ++i) {
+    const auto row = static_cast<std::size_t>(a.row_of_zone[i]);
+    a.hidden[row] = a.cover.won[i] == 0 && !blocks_of(*a.areas[row]).empty();
   }
   return a;
 }
@@ -40,21 +63,21 @@ bool update_row(map_analysis& a, const area_table& table, int row) {
   const row_numbers n = read_row_numbers(*r);
   if (index < 0 || !n.has(5)) return false;
   const auto& v = n.value;
-  zone_area& z = a.zones.areas[static_cast<std::size_t>(index)];
-  const block_rect before = covered_blocks(z);
-  a.outlines.remove(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
-  z = zone_area{row, v[0], v[1], v[2], v[3], v[4], r->caption};
-  a.outlines.add(z.left, z.top, std::int64_t{z.left} + z.width, std::int64_t{z.top} + z.height);
-  const block_rect after = covered_blocks(z);
-  a.areas[static_cast<std::size_t>(row)] = rect_values{z.left, z.top, z.width, z.height};
+  std::optional<rect_values>& area = a.areas[static_cast<std::size_t>(row)];
+  const block_rect before = blocks_of(*area);
+  add_outline(a.outlines, *area, -1);
+  area = rect_values{v[0], v[1], v[2], v[3]};
+  add_outline(a.outlines, *area, +1);
+  const block_rect after = blocks_of(*area);
   a.touched.push_back(row);
-  for (const std::int32_t i : coverage_builder::update_moved(a.cover, a.zones.areas, index, before, after)) {
-    const zone_area& changed = a.zones.areas[static_cast<std::size_t>(i)];
-    const bool hidden = a.cover.won[static_cast<std::size_t>(i)] == 0 && !covered_blocks(changed).empty();
-    const auto at = static_cast<std::size_t>(changed.row);
+  const auto count = static_cast<std::int32_t>(a.row_of_zone.size());
+  const auto blocks = [&a](std::int32_t i) { return a.blocks_of_zone(i); };
+  for (const std::int32_t i : coverage_builder::update_moved(a.cover, count, blocks, index, before, after)) {
+    const bool hidden = a.cover.won[static_cast<std::size_t>(i)] == 0 && !a.blocks_of_zone(i).empty();
+    const auto at = static_cast<std::size_t>(a.row_of_zone[static_cast<std::size_t>(i)]);
     if (a.hidden[at] == hidden) continue;
     a.hidden[at] = hidden;
-    if (changed.row != row) a.touched.push_back(changed.row);
+    if (static_cast<int>(at) != row) a.touched.push_back(static_cast<int>(at));
   }
   return true;
 }
@@ -62,8 +85,16 @@ bool update_row(map_analysis& a, const area_table& table, int row) {
 std::vector<int> map_analysis::rows_under(std::int64_t x, std::int64_t y) const {
   std::vector<int> rows;
   if (x < 0 || y < 0 || x >= grid_size || y >= grid_size) return rows;
-  for (std::int32_t i : areas_at(zones.areas, static_cast<int>(x), static_cast<int>(y)))
-    rows.push_back(zones.areas[static_cast<std::size_t>(i)].row);
+  const auto bx = static_cast<int>(x), by = static_cast<int>(y);
+  const std::int32_t first = cover.owner_at(bx, by);
+  if (first < 0) return rows;  // no area covers it
+  for (auto i = static_cast<std::size_t>(first); i < row_of_zone.size(); ++i) {
+    const rect_values& r = *areas[static_cast<std::size_t>(row_of_zone[i])];
+    // Without clipping: the block is on the grid, so the area covers it
+    // when it lies within the area's numbers.
+    if (bx >= r.left && by >= r.top && bx - r.left < r.width && by - r.top < r.height)
+      rows.push_back(row_of_zone[i]);
+  }
   return rows;
 }
 

@@ -1,8 +1,11 @@
 // What the map views need to know about the rows beyond their texts: each
-// row's rectangle, the zones in priority order, which blocks no area covers
-// and which areas win no block. The map document keeps one, brought up to
-// date when the rows have changed; the map window reads it for painting,
-// hovering and its status line.
+// row's rectangle, the priority map, which blocks no area covers and which
+// areas win no block. The map document keeps one, brought up to date when
+// the rows have changed; the map window reads it for painting, hovering and
+// its status line.
+//
+// It keeps a few bytes a row besides the rectangles, and no copy of the
+// names: a map of a million areas is held once, by the table.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,12 @@
 namespace navareo {
 
 struct map_analysis {
-  zone_list zones;
+  // The priority map over the rows whose numbers read, in table order: its
+  // area indexes count those rows only (row_of_zone turns one into a row).
   coverage cover;
   std::vector<std::optional<rect_values>> areas;  // per row; nothing for a row that does not read
-  std::vector<int> zone_of_row;                   // per row, index into zones.areas, -1 none
+  std::vector<int> zone_of_row;                   // per row, its area index, -1 none
+  std::vector<int> row_of_zone;                   // per area index, its row
   std::vector<bool> hidden;                       // per row: covers blocks but wins none
   // The outlines of every row whose area reads, as the main window draws
   // them, and how many rows do not read (the outlines serve only when none).
@@ -34,11 +39,14 @@ struct map_analysis {
   std::uint64_t whole = 0;
   std::vector<int> touched;
 
-  // The rows whose area covers block (x, y), in priority order; none off the grid.
+  // The rows whose area covers block (x, y), in priority order; none off the
+  // grid. Starts at the area that wins the block, as no earlier one covers it.
   std::vector<int> rows_under(std::int64_t x, std::int64_t y) const;
   bool is_hidden(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < hidden.size() && hidden[static_cast<std::size_t>(row)];
   }
+  // The blocks that area index i covers.
+  block_rect blocks_of_zone(std::int32_t i) const;
 };
 
 map_analysis analyse_rows(const area_table& table);
@@ -47,8 +55,8 @@ map_analysis analyse_rows(const area_table& table);
 // with the row as it is now, at a cost that follows the blocks the row covers
 // (before and after) rather than the number of rows; the result is the same
 // as analyse_rows of the table. False, with a left as it was, when the change
-// moves areas in the zone list (the row turned readable or unreadable): only
-// a whole analysis can follow then.
+// moves areas in the priority order (the row turned readable or unreadable):
+// only a whole analysis can follow then.
 bool update_row(map_analysis& a, const area_table& table, int row);
 
 }  // namespace navareo

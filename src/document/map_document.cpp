@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "areas/gap_cover.h"
+#include "areas/row_numbers.h"
 #include "base/cp1250.h"
 #include "base/flag_scope.h"
 #include "base/save_journal.h"
@@ -311,13 +312,14 @@ void map_document::move_selected_to(int index) {
 
 map_document::cover_outcome map_document::cover_gaps() {
   const map_analysis& a = analysis();
-  if (!a.zones.unreadable.empty()) {
-    const unreadable_row& bad = a.zones.unreadable.front();
-    return {0, "row " + std::to_string(bad.row + 1) + " does not read (" + utf8_from_cp1250(bad.reason) +
-                   "); no gap area was added"};
-  }
   fxt_use used;
-  for (const zone_area& z : a.zones.areas) used.add(z.fxt);
+  for (int row = 0; row < table_.count(); ++row) {
+    row_numbers n = read_row_numbers(*table_.row(row));
+    if (!n.has(5))
+      return {0, "row " + std::to_string(row + 1) + " does not read (" + utf8_from_cp1250(n.reason) +
+                     "); no gap area was added"};
+    used.add(n.value[4]);
+  }
   const gap_plan plan = plan_gaps(a.cover, used);
   if (plan.result != gap_plan::outcome::add) return {0, plan.message()};
   std::vector<area_row> rows;

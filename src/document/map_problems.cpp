@@ -3,28 +3,32 @@
 #include <algorithm>
 #include <utility>
 
+#include "areas/row_numbers.h"
+
 namespace navareo {
 
 std::vector<finding> find_problems(const map_analysis& analysis, const area_table& table) {
   zone_checker checker;
-  for (const unreadable_row& u : analysis.zones.unreadable) checker.add_unreadable(u);
   zone_area area;  // reused: its name keeps its buffer from area to area
-  const auto& areas = analysis.zones.areas;
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    const zone_area& z = areas[i];
-    area.row = z.row;
-    area.left = z.left;
-    area.top = z.top;
-    area.width = z.width;
-    area.height = z.height;
-    area.fxt = z.fxt;
-    const area_row* row = table.row(z.row);
-    if (row)
-      area.name.assign(row->caption);
-    else
-      area.name.clear();
+  const std::vector<area_row>& rows = table.rows();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    // The rows' numbers are read as the analysis read them; the analysis
+    // keeps no names, so they come from the table.
+    row_numbers n = read_row_numbers(rows[r]);
+    const int row = static_cast<int>(r);
+    if (!n.has(5)) {
+      checker.add_unreadable({row, std::move(n.reason)});
+      continue;
+    }
+    area.row = row;
+    area.left = n.value[0];
+    area.top = n.value[1];
+    area.width = n.value[2];
+    area.height = n.value[3];
+    area.fxt = n.value[4];
+    area.name.assign(rows[r].caption);
     // Only whether the area wins no block counts, which the analysis keeps per row.
-    checker.add(area, analysis.is_hidden(z.row) ? 0 : 1);
+    checker.add(area, analysis.is_hidden(row) ? 0 : 1);
   }
   return checker.findings(analysis.cover);
 }

@@ -17,21 +17,36 @@ struct label_box {
   }
 };
 
-// The places taken, by horizontal strips of the picture, so that a check
-// costs what the strips it crosses hold, not every label placed so far.
+// The places taken, as a bitmap of the picture's pixels, so that a check
+// costs the rows and words of the label asked about, not the labels placed
+// so far: a full view of a large map offers every one of its areas' names,
+// and almost all of them are refused. Labels that reach past the bitmap are
+// also kept in a list, checked by their rectangles.
 class label_spots {
  public:
-  // A picture whose rows run from top for height pixels.
-  label_spots(std::int64_t top, std::int64_t height);
+  // A picture whose rows run from top for height pixels, and whose columns
+  // run from 0 for width pixels.
+  label_spots(std::int64_t top, std::int64_t height, std::int64_t width = 4096);
   // Takes the place when no label taken before covers any of its pixels.
   bool take(const label_box& box);
   // Whether the pixel is under a label taken.
   bool taken_at(std::int64_t x, std::int64_t y) const;
 
  private:
-  static constexpr std::int64_t strip = 16;
-  std::int64_t top_;
-  std::vector<std::vector<label_box>> strips_;
+  // The part of the box on the bitmap: rows and columns, ends excluded;
+  // empty when none.
+  struct on_bitmap {
+    std::int64_t x1, y1, x2, y2;
+    bool empty() const { return x1 >= x2 || y1 >= y2; }
+  };
+  on_bitmap clipped(const label_box& box) const;
+  bool any_bit(const on_bitmap& part) const;
+  void set_bits(const on_bitmap& part);
+  bool inside(const label_box& box) const;
+
+  std::int64_t top_, rows_, words_;
+  std::vector<std::uint64_t> bits_;  // rows_ rows of words_ words
+  std::vector<label_box> outside_;   // the labels that reach past the bitmap
 };
 
 }  // namespace navareo

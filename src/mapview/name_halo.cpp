@@ -34,34 +34,46 @@ QColor halo_colour(const QColor& text) {
   return luminance > 0.5 ? QColor(0, 0, 0) : QColor(255, 255, 255);
 }
 
-void draw_haloed_text(QPainter& painter, QPointF baseline, const QString& text, const QColor& colour) {
+shaped_text shape_text(const QString& text, const QFont& font, QPaintDevice* device) {
   // Shaping the text is most of what drawing it costs, and the halo draws it
   // nine times: shaped once, its glyphs are drawn at each place, with the
   // very pixels drawText gives. A text that is more than one plain line
   // (control characters, line or paragraph separators) is left to drawText,
   // which lays such characters out its own way.
-  const bool one_plain_line = std::none_of(text.begin(), text.end(), [](QChar c) {
+  shaped_text out;
+  out.text = text;
+  out.plain = std::none_of(text.begin(), text.end(), [](QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
            c == QChar::ParagraphSeparator;
   });
-  if (!one_plain_line) {
-    with_halo(painter, colour, [&](QPointF d) { painter.drawText(baseline + d, text); });
-    return;
-  }
-  QTextLayout layout(text, painter.font(), painter.device());
+  if (!out.plain) return out;
+  QTextLayout layout(text, font, device);
   layout.beginLayout();
   QTextLine line = layout.createLine();
   if (!line.isValid()) {
     layout.endLayout();
-    return;
+    return out;
   }
   line.setLineWidth(std::numeric_limits<int>::max() / 4);
   layout.endLayout();
-  const QList<QGlyphRun> runs = layout.glyphRuns();
-  const QPointF origin = baseline - QPointF(0, line.ascent());
+  out.runs = layout.glyphRuns();
+  out.ascent = line.ascent();
+  return out;
+}
+
+void draw_haloed_text(QPainter& painter, QPointF baseline, const shaped_text& text, const QColor& colour) {
+  if (!text.plain) {
+    with_halo(painter, colour, [&](QPointF d) { painter.drawText(baseline + d, text.text); });
+    return;
+  }
+  const QPointF origin = baseline - QPointF(0, text.ascent);
   with_halo(painter, colour, [&](QPointF d) {
-    for (const QGlyphRun& run : runs) painter.drawGlyphRun(origin + d, run);
+    for (const QGlyphRun& run : text.runs) painter.drawGlyphRun(origin + d, run);
   });
+}
+
+void draw_haloed_text(QPainter& painter, QPointF baseline, const QString& text, const QColor& colour) {
+  draw_haloed_text(painter, baseline, shape_text(text, painter.font(), painter.device()), colour);
 }
 
 void draw_haloed_text(QPainter& painter, const QRectF& rect, int flags, const QString& text,

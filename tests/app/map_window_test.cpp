@@ -8,10 +8,12 @@
 #include <QTableView>
 #include <QTest>
 #include <chrono>
+#include <functional>
 
 #include "app/editor_fixture.h"
 #include "app/map_canvas.h"
 #include "controls/kpx_edit.h"
+#include "document/map_document.h"
 #include "map_builder.h"
 #include "mapview/overlay_box.h"
 
@@ -134,6 +136,47 @@ TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
   // Corner's left edge (block column 200, its second pixel at 2x) is in the selection colour.
   EXPECT_EQ(shot.pixelColor(f.at(200, 5)), f.window->selection_colour());
   EXPECT_NE(shot.pixelColor(f.at(150, 170)), f.window->selection_colour());
+}
+
+// The map keeps what it drew and draws again only where areas changed: after
+// each edit it must look as it looks drawn whole (a change of zoom and back
+// draws it whole), dashed outlines and blocks in no area included.
+TEST(map_window, the_map_after_each_edit_is_the_map_drawn_afresh) {
+  map_fixture f;
+  f.canvas->set_coverage_shown(true);
+  f.viewport->grab();
+  map_document& doc = f.window->document();
+  struct edit {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const edit edits[] = {
+      {"Big moves off Inner, which shows",
+       [&] {
+         doc.set_row_values(0, rect_values{40, 40, 100, 100});
+       }},
+      {"East moves onto Corner",
+       [&] {
+         doc.set_row_values(2, rect_values{190, 10, 30, 30});
+       }},
+      {"Corner runs past the edge",
+       [&] {
+         doc.set_row_values(3, rect_values{230, 230, 40, 40});
+       }},
+      {"undo", [&] { doc.undo(); }},
+      {"undo", [&] { doc.undo(); }},
+      {"redo", [&] { doc.redo(); }},
+  };
+  for (const edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    e.apply();
+    QApplication::processEvents();
+    const QImage kept = f.viewport->grab().toImage();
+    f.canvas->set_zoom(4);
+    f.canvas->set_zoom(2);
+    const QImage fresh = f.viewport->grab().toImage();
+    ASSERT_EQ(kept, fresh);
+  }
 }
 
 TEST(map_window, outlines_and_names_keep_their_colours_under_a_dark_style_sheet) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFont>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -164,6 +165,13 @@ TEST(map_window_workplace, the_area_list_filters_marks_and_selects) {
   EXPECT_EQ(f.map->list_model()->pointer_rows(), (std::vector<int>{0, 1}));
   EXPECT_TRUE(f.map->list_model()->index(0).data(Qt::BackgroundRole).isValid());
   EXPECT_FALSE(f.map->list_model()->index(2).data(Qt::BackgroundRole).isValid());
+  const auto bold = [&](int row) {
+    return qvariant_cast<QFont>(f.map->list_model()->index(row).data(Qt::FontRole)).bold();
+  };
+  EXPECT_TRUE(bold(0)) << "the area with priority";
+  EXPECT_FALSE(bold(1));
+  f.map->show_hover(std::nullopt);
+  EXPECT_FALSE(bold(0) || bold(1) || bold(2)) << "nothing under the pointer, nothing bold";
 
   QListView* list = f.map->area_list();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

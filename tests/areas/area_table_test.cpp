@@ -127,6 +127,53 @@ TEST(area_table, the_first_selected_row_alone_is_announced_as_the_selected_row) 
   EXPECT_EQ(t.selected_rows(), (std::vector<int>{1}));
 }
 
+// A row's texts stay inside the row up to five and move to the heap beyond;
+// either way the row reads, compares, copies and moves as a vector would.
+TEST(area_table, sub_items_behave_as_a_vector_inside_the_row_and_beyond) {
+  using texts = std::vector<std::string>;
+  const std::vector<texts> cases = {{},
+                                    {"1"},
+                                    {"1", "2", "3", "4", "5"},
+                                    {"1", "2", "3", "4", "5", "6", "7"},
+                                    {std::string(40, 'x'), "", "3"}};  // past the small-string buffer
+  for (const texts& c : cases) {
+    SCOPED_TRACE(c.size());
+    sub_item_list grown;
+    for (const std::string& t : c) grown.push_back(t);
+    const sub_item_list listed(c);
+    EXPECT_EQ(grown, c);
+    EXPECT_EQ(grown, listed);
+    EXPECT_EQ(static_cast<texts>(grown), c);
+    EXPECT_EQ(texts(grown.begin(), grown.end()), c);
+
+    sub_item_list copy = grown;
+    sub_item_list moved = std::move(grown);
+    EXPECT_EQ(copy, c);
+    EXPECT_EQ(moved, c);
+    EXPECT_TRUE(grown.empty()) << "a list moved from is left empty";
+    grown.push_back("again");
+    EXPECT_EQ(grown, texts{"again"});
+
+    // Grown past five and cut back, it keeps its texts and empties the rest.
+    texts expected = c;
+    expected.resize(8);
+    copy.resize(8);
+    EXPECT_EQ(copy, expected);
+    copy.resize(2);
+    expected.resize(2);
+    EXPECT_EQ(copy, expected);
+    copy.resize(4);
+    expected.resize(4);
+    EXPECT_EQ(copy, expected) << "texts cut off come back empty";
+    if (!c.empty()) {
+      EXPECT_EQ(moved.at(c.size() - 1), c.back());
+    }
+    EXPECT_THROW((void)moved.at(c.size()), std::out_of_range);
+  }
+  EXPECT_NE(sub_item_list({"1", "2"}), (texts{"1", "2", "3"}));
+  EXPECT_NE(sub_item_list({"1", "2"}), (texts{"1", "3"}));
+}
+
 TEST(area_table, caption_changes_notify_at_once) {
   area_table t;
   std::vector<std::string> seen;

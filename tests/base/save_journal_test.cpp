@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "base/file_io.h"
 #include "support/failure_of.h"
+#include "support/paused_child.h"
 #include "support/temp_dir.h"
 
 namespace navareo {
@@ -23,7 +22,11 @@ namespace {
 
 using testing::failure_of;
 using testing::folder_entries;
+using testing::kill_and_reap;
+using testing::paused_child;
 using testing::read_bytes;
+using testing::start_paused;
+using testing::stop_here;
 using testing::temp_dir;
 using bytes = std::vector<std::uint8_t>;
 
@@ -61,17 +64,7 @@ struct stop_point {
 // Runs the save in a child process that stops for good at the point and is
 // killed there. False when the save ended before it got there.
 bool kill_save_at(const linked_map& m, const bytes& data, const stop_point& at) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const int signal_fd = fds[1];
-    auto stop = [signal_fd] {
-      const char c = 'p';
-      if (::write(signal_fd, &c, 1) != 1) ::_exit(4);
-      for (;;) ::pause();
-    };
+  const paused_child child = start_paused([&](const stop_here& stop) {
     io_faults& f = injected_io_faults();
     f.write_piece = 64;
     if (!at.step.empty())
@@ -82,21 +75,11 @@ bool kill_save_at(const linked_map& m, const bytes& data, const stop_point& at) 
       f.after_write = [stop, left = at.piece](std::size_t) mutable {
         if (--left == 0) stop();
       };
-    try {
-      m.save(data);
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  char c = 0;
-  const bool paused = ::read(fds[0], &c, 1) == 1;
-  ::close(fds[0]);
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return paused;
+    m.save(data);
+    return 0;
+  });
+  kill_and_reap(child.pid);
+  return child.paused;
 }
 
 void overwrite(const std::string& path, const bytes& b) {

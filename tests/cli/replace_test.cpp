@@ -21,6 +21,7 @@
 #include "cli/cli_output.h"
 #include "map_builder.h"
 #include "support/cli_runner.h"
+#include "support/paused_child.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -702,35 +703,17 @@ TEST(replace_command, a_killed_replace_leaves_the_old_or_the_new_file) {
 // Runs replace in a child process that stops at a pause point of the write:
 // after `after_bytes` bytes of the new map, or just before its rename when
 // there is no count. Returns once the child is there (paused) or has ended.
-struct paused_run {
-  pid_t pid;
-  bool paused;
-};
-paused_run start_paused(const std::vector<std::string>& args, std::optional<std::size_t> after_bytes) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const int signal_fd = fds[1];
-    auto stop = [signal_fd] {
-      const char c = 'p';
-      if (::write(signal_fd, &c, 1) != 1) ::_exit(4);
-      for (;;) ::pause();
-    };
+testing::paused_child start_paused(const std::vector<std::string>& args,
+                                   std::optional<std::size_t> after_bytes) {
+  return testing::start_paused([&](const testing::stop_here& stop) {
     if (after_bytes)
       injected_io_faults().after_write = [stop, n = *after_bytes](std::size_t written) {
         if (written >= n) stop();
       };
     else
       injected_io_faults().before_rename = stop;
-    ::_exit(run_replace(args));
-  }
-  ::close(fds[1]);
-  char c = 0;
-  const bool paused = ::read(fds[0], &c, 1) == 1;
-  ::close(fds[0]);
-  return {pid, paused};
+    return run_replace(args);
+  });
 }
 
 // Kills replace in the middle of writing the new map, every run at a known
@@ -759,10 +742,8 @@ TEST(replace_command, kills_in_the_middle_of_the_write_leave_the_old_or_the_new_
     // the 4 MiB and more.
     std::optional<std::size_t> at;
     if (round % 10 != 9) at = std::uniform_int_distribution<std::size_t>(1, 3)(random) << 20;
-    const paused_run run = start_paused({map, holds_a ? zones_b : zones_a}, at);
-    ::kill(run.pid, SIGKILL);
-    int status = 0;
-    ::waitpid(run.pid, &status, 0);
+    const testing::paused_child run = start_paused({map, holds_a ? zones_b : zones_a}, at);
+    const int status = testing::kill_and_reap(run.pid);
     const bytes now = read_file(map);
     if (now != a_bytes && now != b_bytes) ++torn;
     if (run.paused && WIFSIGNALED(status) && at && *at < total) ++killed_mid_write;
@@ -778,7 +759,7 @@ TEST(replace_command, kills_in_the_middle_of_the_write_leave_the_old_or_the_new_
   // ...and the next run removes what the last one left.
   const bool holds_a = read_file(map) == a_bytes;
   int status = 0;
-  const paused_run done = start_paused({map, holds_a ? zones_b : zones_a}, std::size_t{1} << 40);
+  const testing::paused_child done = start_paused({map, holds_a ? zones_b : zones_a}, std::size_t{1} << 40);
   ::waitpid(done.pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file(map), holds_a ? b_bytes : a_bytes);

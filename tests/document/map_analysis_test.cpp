@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/map_document.h"
@@ -18,10 +19,24 @@ area_row row_of(std::int64_t left, std::int64_t top, std::int64_t width, std::in
                    std::to_string(fxt)}};
 }
 
+// The rows under a block found the slow way: every row whose area covers it.
+std::vector<int> every_row_under(const map_analysis& a, int x, int y) {
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < a.areas.size(); ++row) {
+    if (!a.areas[row]) continue;
+    const rect_values& r = *a.areas[row];
+    const block_rect b = covered_blocks(r.left, r.top, r.width, r.height);
+    if (x >= b.x_first && x < b.x_end && y >= b.y_first && y < b.y_end) rows.push_back(static_cast<int>(row));
+  }
+  return rows;
+}
+
 void expect_same(const map_analysis& kept, const map_analysis& fresh, int step) {
   SCOPED_TRACE("after step " + std::to_string(step));
-  ASSERT_EQ(kept.zones.areas, fresh.zones.areas);
-  ASSERT_EQ(kept.zones.unreadable, fresh.zones.unreadable);
+  for (const auto& [x, y] : {std::pair{0, 0}, {5, 5}, {30, 40}, {100, 100}, {200, 17}, {255, 255}, {128, 64}})
+    ASSERT_EQ(kept.rows_under(x, y), every_row_under(kept, x, y)) << "block " << x << ", " << y;
+  ASSERT_EQ(kept.unread, fresh.unread);
+  ASSERT_EQ(kept.row_of_zone, fresh.row_of_zone);
   ASSERT_EQ(kept.cover.owner, fresh.cover.owner);
   ASSERT_EQ(kept.cover.won, fresh.cover.won);
   ASSERT_EQ(kept.cover.uncovered, fresh.cover.uncovered);
@@ -50,8 +65,11 @@ TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
     const rect_values r = some_rect();
     rows.push_back(row_of(r.left, r.top, r.width, r.height, pick(0, 20), "zone " + std::to_string(i)));
   }
+  // A few rows that do not read, so that area indexes and rows differ.
+  for (int i : {3, 77, 150}) rows[static_cast<std::size_t>(i)].sub_items[1] = "tall";
   doc.table().append_rows(std::move(rows));
   expect_same(doc.analysis(), analyse_rows(doc.table()), -1);
+  ASSERT_EQ(doc.analysis().unread, 3u);
 
   int kept_whole = 0;
   for (int step = 0; step < 600; ++step) {
@@ -74,6 +92,7 @@ TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
         doc.table().set_caption(row, "renamed " + std::to_string(step));
         break;
       case 4: {
+        if (!doc.analysis().areas[static_cast<std::size_t>(row)]) break;
         const rect_values r = *doc.analysis().areas[static_cast<std::size_t>(row)];
         doc.set_row_values(row, rect_values{r.left + pick(-1, 1), r.top + pick(-1, 1), r.width, r.height});
         kept_whole += doc.analysis().whole == whole;
