@@ -54,6 +54,10 @@ class sub_item_list {
   const std::string& operator[](size_type i) const { return begin()[i]; }
   std::string& at(size_type i);
   const std::string& at(size_type i) const;
+  std::string& front() { return *begin(); }
+  const std::string& front() const { return *begin(); }
+  std::string& back() { return end()[-1]; }
+  const std::string& back() const { return end()[-1]; }
 
   void push_back(std::string text);
   // Grows with empty texts or drops texts from the end.
