@@ -233,15 +233,14 @@ TEST(map_window_selection, both_windows_show_the_rows_after_a_scattered_delete_a
     return out;
   };
   const std::vector<std::string> all = rows_of_table();
+  f.doc().select_rows({1, 5, 6, 20, 33});
   table_view->scrollTo(table_view->model()->index(12, 0), QAbstractItemView::PositionAtTop);
   ASSERT_EQ(table_view->rowAt(0), 12);
-
-  f.doc().select_rows({1, 5, 6, 20, 33});
   QTest::keyClick(f.canvas, Qt::Key_Delete);
   ASSERT_EQ(f.names().size(), 35u);
   EXPECT_EQ(f.names()[1], "a2");
   EXPECT_EQ(f.names()[4], "a7");
-  EXPECT_EQ(f.names()[30], "a34");
+  EXPECT_EQ(f.names()[30], "a35");
   EXPECT_EQ(shown_in_table(), rows_of_table());
   EXPECT_EQ(table_view->rowAt(0), 9) << "the rows in view stay in view";
   std::vector<int> every(35);
