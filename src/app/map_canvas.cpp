@@ -119,13 +119,81 @@ void map_canvas::rebuild() {
   dirty_ = false;
 }
 
+void map_canvas::rows_moved(const table_change& c) {
+  using k = table_change::kind;
+  const auto rows = static_cast<std::size_t>(document_.table().count());
+  const auto n = static_cast<std::size_t>(c.count);
+  const bool removal = c.what == k::removed || c.what == k::rows_removed;
+  // The caches must have held the rows as they were just before; else they
+  // are made again from scratch.
+  if (c.count <= 0 || names_.size() != (removal ? rows + n : rows - n) ||
+      name_widths_.size() != names_.size() || elided_.size() != names_.size()) {
+    names_.clear();
+    return;
+  }
+  // A name cached for a row that moved is checked against the row when the
+  // caches are made again (rebuild_all), so a stale one costs a measurement only.
+  const auto move_all = [&](auto&& each) {
+    each(names_, QString());
+    each(name_widths_, -1);
+    each(elided_, elided_name{});
+  };
+  const auto first = static_cast<std::size_t>(c.first);
+  if (c.what == k::removed) {
+    move_all([&](auto& v, auto) { v.erase(v.begin() + c.first, v.begin() + c.first + c.count); });
+  } else if (c.what == k::inserted) {
+    move_all([&](auto& v, auto blank) { v.insert(v.begin() + c.first, n, blank); });
+  } else if (c.rows && c.what == k::rows_removed) {
+    const std::vector<int>& gone = *c.rows;
+    move_all([&](auto& v, auto) {
+      std::size_t write = first, next = 0;
+      for (std::size_t read = first; read < v.size(); ++read) {
+        if (next < gone.size() && static_cast<std::size_t>(gone[next]) == read) {
+          ++next;
+          continue;
+        }
+        if (write != read) v[write] = std::move(v[read]);
+        ++write;
+      }
+      v.resize(write);
+    });
+  } else if (c.rows && c.what == k::rows_inserted) {
+    const std::vector<int>& at = *c.rows;
+    move_all([&](auto& v, auto blank) {
+      std::size_t read = v.size();
+      v.resize(rows, blank);
+      std::size_t next = at.size();
+      for (std::size_t write = rows; write-- > first;) {
+        if (next > 0 && static_cast<std::size_t>(at[next - 1]) == write) {
+          v[write] = blank;
+          --next;
+        } else {
+          v[write] = std::move(v[--read]);
+        }
+      }
+    });
+  } else {
+    names_.clear();
+  }
+}
+
 void map_canvas::rebuild_all(const map_analysis& a) {
   const area_table& table = document_.table();
   const auto rows = static_cast<std::size_t>(table.count());
-  names_.assign(rows, QString());
-  name_widths_.assign(rows, -1);
-  elided_.assign(rows, {});
-  for (std::size_t i = 0; i < rows; ++i) names_[i] = area_name(*table.row(static_cast<int>(i)));
+  // Names that are still those of their rows keep what was measured of them.
+  const bool kept = names_.size() == rows && name_widths_.size() == rows && elided_.size() == rows;
+  if (!kept) {
+    names_.assign(rows, QString());
+    name_widths_.assign(rows, -1);
+    elided_.assign(rows, {});
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    QString name = area_name(*table.row(static_cast<int>(i)));
+    if (kept && name == names_[i]) continue;
+    names_[i] = std::move(name);
+    name_widths_[i] = -1;
+    elided_[i] = {};
+  }
   outlined_.assign(rows, std::nullopt);
   std::vector<block_outlines::area> outlined;
   outlined.reserve(rows);

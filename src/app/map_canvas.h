@@ -27,6 +27,7 @@ namespace navareo {
 class map_document;
 struct map_analysis;
 struct area_row;
+struct table_change;
 
 // How the map window names a row and its area.
 QString area_name(const area_row& row);
@@ -42,6 +43,11 @@ class map_canvas : public QAbstractScrollArea {
   // (nothing: the pointer left the map).
   std::function<void()> on_view_changed;
   std::function<void(std::optional<block_point>)> on_hover;
+
+  // Rows went or came (a table_change of the kinds removed, inserted,
+  // rows_removed or rows_inserted): the names measured so far move with
+  // their rows, so that the next paint measures only the new ones.
+  void rows_moved(const table_change& change);
 
   const zoom_view& view() const { return view_; }
   void set_zoom(int zoom);                            // about the viewport's centre

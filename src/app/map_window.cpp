@@ -348,6 +348,9 @@ std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
 
 void map_window::document_changed(const table_change& c) {
   using k = table_change::kind;
+  if (c.what == k::removed || c.what == k::inserted || c.what == k::rows_removed ||
+      c.what == k::rows_inserted)
+    canvas_->rows_moved(c);
   switch (c.what) {
     case k::saved:
     case k::unsaved_changed:
