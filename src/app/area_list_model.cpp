@@ -36,6 +36,8 @@ area_list_model::area_list_model(map_document& document, QObject* parent)
     switch (c.what) {
       case k::inserted:
       case k::removed:
+      case k::rows_inserted:
+      case k::rows_removed:
       case k::row_changed:
       case k::captions_set:
       case k::file_opened:

@@ -63,6 +63,16 @@ void area_table_model::table_changed(const table_change& c) {
     case k::removed:
       endRemoveRows();
       break;
+    case k::rows_removing:
+    case k::rows_inserting:
+      if (on_rows_reset) on_rows_reset(c);
+      beginResetModel();
+      break;
+    case k::rows_removed:
+    case k::rows_inserted:
+      endResetModel();
+      if (on_rows_reset) on_rows_reset(c);
+      break;
     case k::row_changed:
       emit dataChanged(index(c.first, 0), index(c.first, 5));
       break;

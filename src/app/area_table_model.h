@@ -31,6 +31,12 @@ class area_table_model : public QAbstractTableModel {
   // Called when the table's selection changed (to mirror it into the view).
   std::function<void()> on_selection_changed;
   std::function<void(bool)> on_redraw_suspended;
+  // Many scattered rows going or coming at once are shown by resetting the
+  // model (one pass, instead of one per run of rows), which loses the view's
+  // current row, selection and scrolling: this runs with the rows_removing or
+  // rows_inserting change before the reset, and with rows_removed or
+  // rows_inserted after it, so that the window can put them back.
+  std::function<void(const table_change&)> on_rows_reset;
 
  private:
   void table_changed(const table_change& change);

@@ -479,6 +479,7 @@ void TEditor::bind() {
     reporter().run_guarded([&] { commands().ListView1Edited(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
+  model_->on_rows_reset = [this](const table_change& c) { rows_reset(c); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     const auto rows = ListView1->selectionModel()->selectedRows();
@@ -541,6 +542,28 @@ void TEditor::mirror_selection() {
     // A row selected elsewhere (on the map) comes into view; one already in view stays put.
     ListView1->scrollTo(model_->index(row, 0));
   }
+}
+
+void TEditor::rows_reset(const table_change& c) {
+  using k = table_change::kind;
+  if (c.what == k::rows_removing || c.what == k::rows_inserting) {
+    top_row_before_reset_ = ListView1->rowAt(0);
+    return;
+  }
+  // The rows that were in view stay in view, the current row is the table's
+  // focus row and the selected row is shown again.
+  const QScopedValueRollback<bool> syncing(syncing_, true);
+  const int count = table().count();
+  if (top_row_before_reset_ >= 0 && count > 0 && c.rows) {
+    const int top = c.what == k::rows_removed ? row_after_removal(*c.rows, top_row_before_reset_)
+                                              : row_after_insertion(*c.rows, top_row_before_reset_);
+    ListView1->scrollTo(model_->index(std::min(top, count - 1), 0), QAbstractItemView::PositionAtTop);
+  }
+  top_row_before_reset_ = -1;
+  if (table().focus() >= 0)
+    ListView1->selectionModel()->setCurrentIndex(model_->index(table().focus(), 0),
+                                                 QItemSelectionModel::NoUpdate);
+  mirror_selection();
 }
 
 bool TEditor::table_has_focus() const {

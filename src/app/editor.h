@@ -141,6 +141,8 @@ class TEditor : public QWidget, private ui_services {
   // The widgets inside that report their callbacks' failures to reporter_.
   std::vector<failure_route*> failure_routes();
   void mirror_selection();
+  // The table's model was reset for many scattered rows (see area_table_model).
+  void rows_reset(const table_change& change);
   QLineEdit* text_field_with_focus() const;
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
@@ -158,6 +160,7 @@ class TEditor : public QWidget, private ui_services {
   drag_state drag_;
   table_subscription document_subscription_;
   bool syncing_ = false;
+  int top_row_before_reset_ = -1;  // the first row in view when a reset began
   QElapsedTimer event_round_clock_;
   // Keys whose press ran the table's key-down step and that are still down.
   std::set<int> table_keys_down_;

@@ -29,6 +29,7 @@ namespace navareo {
 class map_document;
 struct map_analysis;
 struct area_row;
+struct table_change;
 
 // How the map window names a row and its area.
 QString area_name(const area_row& row);

@@ -495,6 +495,8 @@ void map_window::document_changed(const table_change& c) {
     case k::row_changing:
     case k::inserting:
     case k::removing:
+    case k::rows_inserting:
+    case k::rows_removing:
     case k::redraw_suspended:
       return;  // nothing shown here changed, or not yet
     default:

@@ -160,6 +160,99 @@ void area_table::remove_rows(int first, int n) {
   announce({table_change::kind::rows_selection_changed, now, static_cast<int>(selection_.size())});
 }
 
+void area_table::remove_rows_at(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) return;
+  at(rows.front());
+  at(rows.back());
+  const int n = static_cast<int>(rows.size());
+  if (rows.back() - rows.front() + 1 == n) {
+    remove_rows(rows.front(), n);
+    return;
+  }
+  table_change change{table_change::kind::rows_removing, rows.front(), n};
+  change.rows = &rows;
+  announce(change);
+  // One compaction pass: every kept row moves up over the removed ones before it.
+  auto next = rows.begin();
+  auto write = rows_.begin() + rows.front();
+  for (auto read = write; read != rows_.end(); ++read) {
+    if (next != rows.end() && *next == read - rows_.begin()) {
+      ++next;
+      continue;
+    }
+    if (write != read) *write = std::move(*read);
+    ++write;
+  }
+  rows_.erase(write, rows_.end());
+  const int previous = selected();
+  const std::size_t selected_before = selection_.size();
+  std::size_t kept = 0;
+  auto gone = rows.begin();
+  for (const int s : selection_) {
+    gone = std::lower_bound(gone, rows.end(), s);
+    if (gone != rows.end() && *gone == s) continue;
+    selection_[kept++] = s - static_cast<int>(gone - rows.begin());
+  }
+  selection_.resize(kept);
+  if (focus_ >= 0) {
+    const auto f = std::lower_bound(rows.begin(), rows.end(), focus_);
+    focus_ = f != rows.end() && *f == focus_ ? -1 : focus_ - static_cast<int>(f - rows.begin());
+  }
+  change.what = table_change::kind::rows_removed;
+  announce(change);
+  if (kept == selected_before) return;
+  const int now = selected();
+  if (now != previous) announce({table_change::kind::selection_changed, now, 0, previous});
+  announce({table_change::kind::rows_selection_changed, now, static_cast<int>(selection_.size())});
+}
+
+void area_table::insert_rows_at(std::vector<int> at, std::vector<area_row> rows) {
+  if (at.size() != rows.size()) throw std::invalid_argument("insert_rows_at: as many indexes as rows");
+  if (at.empty()) return;
+  const int n = static_cast<int>(at.size());
+  const int total = count() + n;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    if (at[i] < 0 || at[i] >= total || (i > 0 && at[i] <= at[i - 1]))
+      throw std::out_of_range("List index out of bounds (" + std::to_string(at[i]) + ")");
+  if (at.back() - at.front() + 1 == n) {
+    const int first = at.front();
+    announce({table_change::kind::inserting, first, n});
+    rows_.insert(rows_.begin() + first, std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    for (auto it = std::lower_bound(selection_.begin(), selection_.end(), first); it != selection_.end();
+         ++it)
+      *it += n;
+    if (focus_ >= first) focus_ += n;
+    announce({table_change::kind::inserted, first, n});
+    return;
+  }
+  table_change change{table_change::kind::rows_inserting, at.front(), n};
+  change.rows = &at;
+  announce(change);
+  // One pass from the end: each old row moves down by the new rows before it.
+  const auto old_count = rows_.size();
+  rows_.resize(static_cast<std::size_t>(total));
+  std::size_t read = old_count;
+  std::size_t next = at.size();
+  for (std::size_t write = rows_.size(); write-- > static_cast<std::size_t>(at.front());) {
+    if (next > 0 && static_cast<std::size_t>(at[next - 1]) == write)
+      rows_[write] = std::move(rows[--next]);
+    else
+      rows_[write] = std::move(rows_[--read]);
+  }
+  // Selected rows and the focus row move down by the new rows before them.
+  std::size_t j = 0;
+  for (int& s : selection_) {
+    while (j < at.size() && at[j] <= s + static_cast<int>(j)) ++j;
+    s += static_cast<int>(j);
+  }
+  if (focus_ >= 0) focus_ = row_after_insertion(at, focus_);
+  change.what = table_change::kind::rows_inserted;
+  announce(change);
+}
+
 void area_table::replace_row(int index, area_row row) {
   at(index);
   announce({table_change::kind::row_changing, index, 1});
@@ -234,6 +327,16 @@ void area_table::suspend_redraw() {
 
 void area_table::resume_redraw() {
   if (suspend_depth_ > 0 && --suspend_depth_ == 0) announce({table_change::kind::redraw_resumed});
+}
+
+int row_after_removal(const std::vector<int>& removed, int row) {
+  return row - static_cast<int>(std::lower_bound(removed.begin(), removed.end(), row) - removed.begin());
+}
+
+int row_after_insertion(const std::vector<int>& inserted, int row) {
+  std::size_t j = 0;
+  while (j < inserted.size() && inserted[j] <= row + static_cast<int>(j)) ++j;
+  return row + static_cast<int>(j);
 }
 
 }  // namespace navareo

@@ -68,6 +68,20 @@ class area_table {
   void remove_row(int index);  // throws std::out_of_range outside the rows
   // Rows first .. first + n - 1 at once; throws std::out_of_range unless all are rows.
   void remove_rows(int first, int n);
+  // Every row listed (any order, duplicates ignored) in one pass over the
+  // table: the cost is that of one removal, however scattered the rows.
+  // Rows that are all neighbours are removed and announced as
+  // remove_rows(first, n) does; others are announced once as rows_removing
+  // and rows_removed. Throws std::out_of_range, before anything changed,
+  // unless all are rows.
+  void remove_rows_at(std::vector<int> rows);
+  // Complete rows put in at once, rows[i] ending up at index at[i]: at is
+  // ascending, unique, and every index lies within the grown table. One pass
+  // over the table; neighbouring indexes are announced as inserting and
+  // inserted (no captions set, see insert_row), others once as
+  // rows_inserting and rows_inserted. Throws std::out_of_range (or
+  // std::invalid_argument when the sizes differ), before anything changed.
+  void insert_rows_at(std::vector<int> at, std::vector<area_row> rows);
   // Replaces a whole row (captions_set is not announced, see insert_row).
   void replace_row(int index, area_row row);
   void clear();
@@ -104,5 +118,12 @@ class area_table {
   int suspend_depth_ = 0;
   change_notifier listeners_;
 };
+
+// Where a row is after the rows listed in removed (ascending) went; a removed
+// row gives the row that took its place.
+int row_after_removal(const std::vector<int>& removed, int row);
+// Where a row is after rows appeared at the indexes listed in inserted
+// (ascending, as they are after).
+int row_after_insertion(const std::vector<int>& inserted, int row);
 
 }  // namespace navareo

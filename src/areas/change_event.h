@@ -9,15 +9,21 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace navareo {
 
 struct table_change {
   enum class kind {
-    inserting,               // rows first .. first + count - 1 are about to appear
-    inserted,                // they are there now
-    removing,                // rows first .. first + count - 1 are about to go
-    removed,                 // they are gone
+    inserting,  // rows first .. first + count - 1 are about to appear
+    inserted,   // they are there now
+    removing,   // rows first .. first + count - 1 are about to go
+    removed,    // they are gone
+    // Many rows at once, not next to each other: `rows` lists them, ascending.
+    rows_removing,           // the listed rows are about to go
+    rows_removed,            // they are gone (the list holds the indexes they had)
+    rows_inserting,          // rows are about to appear at the listed indexes (as they will be)
+    rows_inserted,           // they are there now
     row_changing,            // row first is about to change its caption or sub-items
     row_changed,             // row first has changed its caption or sub-items
     captions_set,            // rows first .. first + count - 1 had their captions set
@@ -38,6 +44,9 @@ struct table_change {
   int first = -1;
   int count = 0;
   int previous = -1;
+  // The rows of rows_removing .. rows_inserted (first is the first of them,
+  // count how many); valid only while the change is being announced.
+  const std::vector<int>* rows = nullptr;
 
   // True for the changes that the list view reports as a changed row.
   bool notifies() const {

@@ -21,6 +21,13 @@ class redraw_pause {
   area_table& table_;
 };
 
+// The indexes first .. first + n - 1.
+std::vector<int> run(int first, int n) {
+  std::vector<int> rows(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = first + static_cast<int>(i);
+  return rows;
+}
+
 }  // namespace
 
 edit_history::edit_history(area_table& table) : table_(table) {
@@ -129,8 +136,10 @@ void edit_history::join_last() {
 void edit_history::on_change(const table_change& c) {
   if (applying_) return;
   using k = table_change::kind;
-  const bool before = c.what == k::inserting || c.what == k::removing || c.what == k::row_changing;
-  const bool after = c.what == k::inserted || c.what == k::removed || c.what == k::row_changed;
+  const bool before = c.what == k::inserting || c.what == k::removing || c.what == k::row_changing ||
+                      c.what == k::rows_inserting || c.what == k::rows_removing;
+  const bool after = c.what == k::inserted || c.what == k::removed || c.what == k::row_changed ||
+                     c.what == k::rows_inserted || c.what == k::rows_removed;
   if (!before && !after) return;
   // A change outside every step scope is a step of its own.
   if (before && open_depth_ == 0) {
@@ -142,14 +151,22 @@ void edit_history::on_change(const table_change& c) {
 
   switch (c.what) {
     case k::inserted:
-      for (int i = 0; i < c.count; ++i)
-        open_.ops.push_back({row_op::kind::insert, c.first + i, {}, *table_.row(c.first + i)});
+      if (c.count == 1)
+        open_.ops.push_back({row_op::kind::insert, c.first, {}, *table_.row(c.first), {}, {}});
+      else if (c.count > 1)
+        open_.ops.push_back(many(row_op::kind::insert_many, run(c.first, c.count)));
       break;
     case k::removing:
-      // Recorded last row first, so that undo puts them back in ascending
-      // order and never shifts a row it has just put back.
-      for (int i = c.count - 1; i >= 0; --i)
-        open_.ops.push_back({row_op::kind::remove, c.first + i, *table_.row(c.first + i), {}});
+      if (c.count == 1)
+        open_.ops.push_back({row_op::kind::remove, c.first, *table_.row(c.first), {}, {}, {}});
+      else if (c.count > 1)
+        open_.ops.push_back(many(row_op::kind::remove_many, run(c.first, c.count)));
+      break;
+    case k::rows_inserted:
+      open_.ops.push_back(many(row_op::kind::insert_many, *c.rows));
+      break;
+    case k::rows_removing:
+      open_.ops.push_back(many(row_op::kind::remove_many, *c.rows));
       break;
     case k::row_changing:
       record_before(c.first);
@@ -168,6 +185,13 @@ void edit_history::on_change(const table_change& c) {
   }
 }
 
+edit_history::row_op edit_history::many(row_op::kind what, std::vector<int> indexes) const {
+  row_op op{what, -1, {}, {}, std::move(indexes), {}};
+  op.images.reserve(op.indexes.size());
+  for (const int i : op.indexes) op.images.push_back(*table_.row(i));
+  return op;
+}
+
 void edit_history::record_before(int index) {
   // Further changes of a row that this step inserted or changed last only
   // move that record's after image on.
@@ -175,7 +199,7 @@ void edit_history::record_before(int index) {
     const row_op& last = open_.ops.back();
     if (last.index == index && last.what != row_op::kind::remove) return;
   }
-  open_.ops.push_back({row_op::kind::change, index, *table_.row(index), {}});
+  open_.ops.push_back({row_op::kind::change, index, *table_.row(index), {}, {}, {}});
 }
 
 void edit_history::record_after(int index) {
@@ -202,6 +226,12 @@ bool edit_history::undo() {
           break;
         case row_op::kind::change:
           table_.replace_row(op->index, op->before);
+          break;
+        case row_op::kind::insert_many:
+          table_.remove_rows_at(op->indexes);
+          break;
+        case row_op::kind::remove_many:
+          table_.insert_rows_at(op->indexes, op->images);
           break;
       }
     }
@@ -230,6 +260,12 @@ bool edit_history::redo() {
         case row_op::kind::change:
           table_.replace_row(op.index, op.after);
           break;
+        case row_op::kind::insert_many:
+          table_.insert_rows_at(op.indexes, op.images);
+          break;
+        case row_op::kind::remove_many:
+          table_.remove_rows_at(op.indexes);
+          break;
       }
     }
   }
@@ -254,8 +290,8 @@ edit_history::state_id edit_history::state() const { return done_ == 0 ? base_ :
 std::size_t edit_history::stored_rows() const {
   std::size_t n = 0;
   for (const auto& s : steps_)
-    n += s.ops.size() + std::count_if(s.ops.begin(), s.ops.end(),
-                                      [](const row_op& op) { return op.what == row_op::kind::change; });
+    for (const row_op& op : s.ops)
+      n += op.what == row_op::kind::change ? 2 : std::max<std::size_t>(1, op.images.size());
   return n;
 }
 

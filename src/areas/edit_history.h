@@ -103,11 +103,15 @@ class edit_history {
 
  private:
   struct row_op {
-    enum class kind { insert, remove, change };
+    // insert_many and remove_many: several rows at once, put back or taken
+    // away again in one pass over the table.
+    enum class kind { insert, remove, change, insert_many, remove_many };
     kind what;
-    int index;
-    area_row before;  // remove, change
-    area_row after;   // insert, change
+    int index;                     // -1 for the _many kinds
+    area_row before;               // remove, change
+    area_row after;                // insert, change
+    std::vector<int> indexes;      // the _many kinds, ascending (as they are with the rows in the table)
+    std::vector<area_row> images;  // their rows, in the same order
   };
   struct step_record {
     std::vector<row_op> ops;
@@ -126,6 +130,8 @@ class edit_history {
   void close();
   void record_before(int index);
   void record_after(int index);
+  // An op of the _many kinds for the listed rows, as the table holds them now.
+  row_op many(row_op::kind what, std::vector<int> indexes) const;
   // Whether the open step joins the last one, and the joining.
   bool joins_last() const;
   void join_last();

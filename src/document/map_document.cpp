@@ -67,8 +67,8 @@ void map_document::pass_on(const table_change& c) {
   // move rows, or rows turning readable or not, take a whole analysis.
   if ((c.what == k::row_changed || c.what == k::captions_set) && analysis_ && c.count == 1) {
     if (!update_row(*analysis_, table_, c.first)) analysis_.reset();
-  } else if (c.what == k::inserted || c.what == k::removed || c.what == k::row_changed ||
-             c.what == k::captions_set) {
+  } else if (c.what == k::inserted || c.what == k::removed || c.what == k::rows_inserted ||
+             c.what == k::rows_removed || c.what == k::row_changed || c.what == k::captions_set) {
     analysis_.reset();
   }
   notifier_.announce(c);
@@ -278,14 +278,8 @@ void map_document::delete_selected_rows() {
     redraw_pause pause(table_);
     // Nothing selected first, so no view is left holding a row that goes.
     table_.clear_selection();
-    // From the last run of neighbouring rows to the first, so that the rows
-    // still to go keep their indexes.
-    for (std::size_t end = rows.size(); end > 0;) {
-      std::size_t begin = end - 1;
-      while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
-      table_.remove_rows(rows[begin], static_cast<int>(end - begin));
-      end = begin;
-    }
+    // All in one pass over the table, however scattered they are.
+    table_.remove_rows_at(rows);
   }
   commands_.ListView1Change();
 }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ struct selection_fixture : editor_fixture {
   map_canvas* canvas = nullptr;
   QWidget* viewport = nullptr;
 
-  selection_fixture() {
-    path = dir.write("m.cmp", five_areas().build());
+  explicit selection_fixture(const map_builder& m = five_areas()) {
+    path = dir.write("m.cmp", m.build());
     window->open_map(path);
     window->show_map_window();
     map = dynamic_cast<map_window*>(window->map_view());
@@ -195,6 +196,74 @@ TEST(map_window_selection, a_band_selects_the_areas_inside_and_delete_takes_them
   QTest::keyClick(f.canvas, Qt::Key_PageDown);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Inner", "Big", "East", "Corner", "Small"}));
   EXPECT_EQ(f.selected(), (std::vector<int>{1}));
+}
+
+// Rows deleted far apart from each other and put back by undo: the main
+// window's table and the map window's list show exactly the table's rows.
+TEST(map_window_selection, both_windows_show_the_rows_after_a_scattered_delete_and_its_undo) {
+  map_builder m;
+  for (int i = 0; i < 40; ++i) {
+    const auto at = static_cast<std::uint8_t>(i * 6);
+    m.records.push_back({at, at, 5, 5, static_cast<std::uint8_t>(i), "a" + std::to_string(i)});
+  }
+  selection_fixture f(m);
+  auto* table_view = f.window->findChild<QTableView*>();
+  const auto shown_in_table = [&] {
+    std::vector<std::string> out;
+    QAbstractItemModel* model = table_view->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+      out.push_back(model->data(model->index(i, 0)).toString().toStdString() + " " +
+                    model->data(model->index(i, 5)).toString().toStdString());
+    return out;
+  };
+  const auto shown_in_list = [&] {
+    QApplication::processEvents();
+    std::vector<int> out;
+    area_list_model* list = f.map->list_model();
+    for (int i = 0; i < list->rowCount(); ++i) {
+      const QString text = list->data(list->index(i), Qt::DisplayRole).toString();
+      EXPECT_TRUE(text.contains(QString::fromStdString(f.names().at(static_cast<std::size_t>(i))))) << i;
+      out.push_back(list->table_row(i));
+    }
+    return out;
+  };
+  const auto rows_of_table = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : f.window->table().rows()) out.push_back(r.caption + " " + r.sub_items.at(4));
+    return out;
+  };
+  const std::vector<std::string> all = rows_of_table();
+  f.doc().select_rows({1, 5, 6, 20, 33});
+  table_view->scrollTo(table_view->model()->index(12, 0), QAbstractItemView::PositionAtTop);
+  ASSERT_EQ(table_view->rowAt(0), 12);
+  QTest::keyClick(f.canvas, Qt::Key_Delete);
+  ASSERT_EQ(f.names().size(), 35u);
+  EXPECT_EQ(f.names()[1], "a2");
+  EXPECT_EQ(f.names()[4], "a7");
+  EXPECT_EQ(f.names()[30], "a35");
+  EXPECT_EQ(shown_in_table(), rows_of_table());
+  EXPECT_EQ(table_view->rowAt(0), 9) << "the rows in view stay in view";
+  std::vector<int> every(35);
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(shown_in_list(), every);
+  EXPECT_TRUE(f.main_table_selection().empty());
+  EXPECT_TRUE(f.window->has_unsaved_changes());
+
+  ASSERT_TRUE(f.doc().undo());
+  EXPECT_EQ(rows_of_table(), all);
+  EXPECT_EQ(shown_in_table(), all);
+  every.resize(40);
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(shown_in_list(), every);
+  EXPECT_EQ(f.selected(), (std::vector<int>{1, 5, 6, 20, 33}));
+  EXPECT_EQ(f.main_table_selection(), (std::vector<int>{1}));
+  EXPECT_EQ(f.list_selection(), (std::vector<int>{1, 5, 6, 20, 33}));
+  EXPECT_FALSE(f.window->has_unsaved_changes());
+
+  ASSERT_TRUE(f.doc().redo());
+  EXPECT_EQ(shown_in_table(), rows_of_table());
+  EXPECT_EQ(shown_in_list().size(), 35u);
+  EXPECT_TRUE(f.main_table_selection().empty());
 }
 
 TEST(map_window_selection, the_panel_shows_shared_values_and_sets_all_in_one_step) {

@@ -174,6 +174,141 @@ TEST(area_table, sub_items_behave_as_a_vector_inside_the_row_and_beyond) {
   EXPECT_NE(sub_item_list({"1", "2"}), (texts{"1", "3"}));
 }
 
+// Rows named by their index, so that a wrong move shows in the captions.
+area_table numbered(int n) {
+  std::vector<area_row> rows;
+  for (int i = 0; i < n; ++i) rows.push_back({"r" + std::to_string(i), {std::to_string(i)}});
+  area_table t;
+  t.append_rows(std::move(rows));
+  return t;
+}
+
+// The same removal one row at a time, last first: what the one-pass removal
+// must match.
+area_table removed_one_by_one(area_table t, std::vector<int> rows) {
+  std::sort(rows.rbegin(), rows.rend());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int r : rows) t.remove_row(r);
+  return t;
+}
+
+TEST(area_table, many_rows_go_and_come_back_in_one_pass_as_one_row_at_a_time_would) {
+  struct removal {
+    const char* name;
+    int rows;
+    std::vector<int> removed;
+    std::vector<int> selected;
+    int focus;
+  };
+  const removal cases[] = {
+      {"scattered, selection around them", 12, {1, 4, 5, 9}, {0, 2, 4, 6, 10, 11}, 6},
+      {"the first and the last row", 6, {5, 0}, {1, 5}, 5},
+      {"unsorted with duplicates", 9, {7, 2, 7, 3}, {3, 8}, 8},
+      {"one run of neighbours", 8, {2, 3, 4}, {4, 5}, 1},
+      {"one row", 4, {2}, {2}, 2},
+      {"every row", 5, {4, 2, 0, 1, 3}, {0, 1}, 0},
+      {"every other row of many", 200, {}, {7, 8, 9, 150}, 199},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> removed = c.removed;
+    if (removed.empty())
+      for (int i = 0; i < c.rows; i += 2) removed.push_back(i);
+    area_table t = numbered(c.rows);
+    t.select_rows(c.selected);
+    t.set_focus(c.focus);
+    const area_table before = t;
+    const area_table expected = removed_one_by_one(t, removed);
+    t.remove_rows_at(removed);
+    EXPECT_EQ(t.rows(), expected.rows());
+    EXPECT_EQ(t.selected_rows(), expected.selected_rows());
+    EXPECT_EQ(t.focus(), expected.focus());
+
+    // Putting the removed rows back where they were restores the rows, and
+    // the rows still selected move back with them.
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    std::vector<area_row> images;
+    for (int r : removed) images.push_back(*before.row(r));
+    const std::vector<int> kept_selected = t.selected_rows();
+    t.insert_rows_at(removed, images);
+    EXPECT_EQ(t.rows(), before.rows());
+    for (std::size_t i = 0; i < kept_selected.size(); ++i)
+      EXPECT_EQ(t.row(t.selected_rows()[i])->caption, expected.row(kept_selected[i])->caption);
+    if (expected.focus() >= 0) {
+      EXPECT_EQ(t.row(t.focus())->caption, expected.row(expected.focus())->caption);
+    }
+  }
+}
+
+TEST(area_table, scattered_rows_are_announced_once_and_a_run_as_before) {
+  using k = table_change::kind;
+  area_table t = numbered(10);
+  t.select_rows({3, 6});
+  std::vector<table_change> heard;
+  std::vector<std::vector<int>> listed;
+  const auto sub = t.subscribe([&](const table_change& c) {
+    heard.push_back(c);
+    listed.push_back(c.rows ? *c.rows : std::vector<int>{});
+    EXPECT_FALSE((c.what == k::rows_removing || c.what == k::rows_inserting) && c.notifies());
+  });
+  const auto kinds = [&] {
+    std::vector<k> out;
+    for (const auto& c : heard) out.push_back(c.what);
+    return out;
+  };
+  t.remove_rows_at({8, 3, 1});
+  EXPECT_EQ(kinds(), (std::vector<k>{k::rows_removing, k::rows_removed, k::selection_changed,
+                                     k::rows_selection_changed}));
+  EXPECT_EQ(listed[0], (std::vector<int>{1, 3, 8}));
+  EXPECT_EQ(listed[1], (std::vector<int>{1, 3, 8})) << "the indexes the rows had";
+  EXPECT_EQ(heard[0].first, 1);
+  EXPECT_EQ(heard[0].count, 3);
+  EXPECT_EQ(heard[2].first, 4) << "row 6 is the first selected now";
+  heard.clear();
+  listed.clear();
+  t.insert_rows_at({0, 5}, {area_row{"a", {}}, area_row{"b", {}}});
+  EXPECT_EQ(kinds(), (std::vector<k>{k::rows_inserting, k::rows_inserted}));
+  EXPECT_EQ(listed[1], (std::vector<int>{0, 5}));
+  EXPECT_EQ(t.row(0)->caption, "a");
+  EXPECT_EQ(t.row(5)->caption, "b");
+  EXPECT_EQ(t.selected_rows(), (std::vector<int>{6}));
+  heard.clear();
+  // Neighbours go and come as a run, as remove_rows and insert_row announce it.
+  t.remove_rows_at({3, 2});
+  EXPECT_EQ(kinds(), (std::vector<k>{k::removing, k::removed}));
+  EXPECT_EQ(heard[0].first, 2);
+  EXPECT_EQ(heard[0].count, 2);
+  heard.clear();
+  t.insert_rows_at({2, 3}, {area_row{"x", {}}, area_row{"y", {}}});
+  EXPECT_EQ(kinds(), (std::vector<k>{k::inserting, k::inserted}));
+  EXPECT_EQ(heard[1].first, 2);
+  EXPECT_EQ(heard[1].count, 2);
+  EXPECT_EQ(t.row(3)->caption, "y");
+  heard.clear();
+  // Bad indexes change nothing.
+  const auto rows = t.rows();
+  EXPECT_THROW(t.remove_rows_at({1, t.count()}), std::out_of_range);
+  EXPECT_THROW(t.remove_rows_at({-1, 2}), std::out_of_range);
+  EXPECT_THROW(t.insert_rows_at({3, 1}, {area_row{}, area_row{}}), std::out_of_range) << "not ascending";
+  EXPECT_THROW(t.insert_rows_at({1, 1}, {area_row{}, area_row{}}), std::out_of_range) << "twice";
+  EXPECT_THROW(t.insert_rows_at({0, t.count() + 2}, {area_row{}, area_row{}}), std::out_of_range);
+  EXPECT_THROW(t.insert_rows_at({0}, {area_row{}, area_row{}}), std::invalid_argument);
+  EXPECT_EQ(t.rows(), rows);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST(area_table, a_row_index_follows_a_removal_or_an_insertion) {
+  const std::vector<int> listed{2, 3, 7};
+  const int rows[] = {0, 2, 3, 4, 7, 8};
+  const int after_removal[] = {0, 2, 2, 2, 5, 5};
+  const int after_insertion[] = {0, 4, 5, 6, 10, 11};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(row_after_removal(listed, rows[i]), after_removal[i]) << rows[i];
+    EXPECT_EQ(row_after_insertion(listed, rows[i]), after_insertion[i]) << rows[i];
+  }
+}
+
 TEST(area_table, caption_changes_notify_at_once) {
   area_table t;
   std::vector<std::string> seen;

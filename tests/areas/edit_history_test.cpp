@@ -78,6 +78,16 @@ TEST(edit_history, each_command_is_one_step_that_undoes_and_redoes_exactly) {
        [](editor_fixture& f) {
          f.editor.set_row(3, {"moved", {"5", "6", "7", "8", "9"}});
        }},
+      {"scattered rows at once", 2,
+       [](editor_fixture& f) {
+         f.table.remove_rows_at({4, 0, 2});
+       }},
+      {"a run of rows at once", 3, [](editor_fixture& f) { f.table.remove_rows(1, 3); }},
+      {"scattered rows put in", 3,
+       [](editor_fixture& f) {
+         const area_row r{"new", {"1", "1", "1", "1", "1"}};
+         f.table.insert_rows_at({0, 3, 6}, {r, r, r});
+       }},
       {"rows in one group", 3,
        [](editor_fixture& f) {
          edit_history::step group(f.editor.history());
@@ -280,6 +290,50 @@ TEST(edit_history, a_step_keeps_only_the_rows_it_changed) {
   }
   EXPECT_EQ(f.editor.history().step_count(), 200u);
   EXPECT_LE(f.editor.history().stored_rows(), 400u);
+}
+
+// Rows removed or put back many at once are one record of the step, and
+// undo and redo put them back in one pass, announced once, not row by row.
+TEST(edit_history, many_rows_at_once_are_one_record_replayed_in_one_pass) {
+  using k = table_change::kind;
+  editor_fixture f;
+  std::vector<area_row> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back({"r" + std::to_string(i), {"1", "2", "3", "4", "5"}});
+  f.table.append_rows(rows);
+  f.editor.history().clear();
+  std::vector<int> gone;
+  for (int i = 3; i < 100; i += 10) gone.push_back(i);
+  f.table.select_rows(gone);
+  {
+    edit_history::step step(f.editor.history());
+    f.table.clear_selection();
+    f.table.remove_rows_at(gone);
+  }
+  EXPECT_EQ(f.editor.history().step_count(), 1u);
+  EXPECT_EQ(f.editor.history().stored_rows(), gone.size());
+  std::vector<k> heard;
+  const auto sub = f.table.subscribe([&](const table_change& c) {
+    if (c.what != k::row_state_changed && c.what != k::selection_changed &&
+        c.what != k::rows_selection_changed && c.what != k::redraw_suspended && c.what != k::redraw_resumed)
+      heard.push_back(c.what);
+  });
+  ASSERT_TRUE(f.editor.undo());
+  EXPECT_EQ(f.table.rows(), rows);
+  EXPECT_EQ(f.table.selected_rows(), gone);
+  EXPECT_EQ(heard, (std::vector<k>{k::rows_inserting, k::rows_inserted}));
+  heard.clear();
+  ASSERT_TRUE(f.editor.redo());
+  EXPECT_EQ(f.table.count(), 90);
+  EXPECT_TRUE(f.table.selected_rows().empty());
+  EXPECT_EQ(heard, (std::vector<k>{k::rows_removing, k::rows_removed}));
+  // A run of neighbours comes back as one run too.
+  ASSERT_TRUE(f.editor.undo());
+  f.editor.history().clear();
+  f.table.remove_rows(10, 50);
+  heard.clear();
+  ASSERT_TRUE(f.editor.undo());
+  EXPECT_EQ(f.table.rows(), rows);
+  EXPECT_EQ(heard, (std::vector<k>{k::inserting, k::inserted}));
 }
 
 // Opening a map replaces every row: that is where the history starts, not a

@@ -526,7 +526,8 @@ TEST(map_document, a_group_moves_and_goes_as_one_step) {
   EXPECT_EQ(f.names(), (std::vector<std::string>{"B", "E"}));
   EXPECT_TRUE(f.doc.selected_rows().empty());
   EXPECT_EQ(f.doc.state().area_count, 2);
-  EXPECT_GE(f.count(k::removed), 1);
+  EXPECT_EQ(f.count(k::rows_removed), 1) << "the two runs of rows go as one change";
+  EXPECT_EQ(f.count(k::removed), 0);
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
   EXPECT_EQ(f.doc.selected_rows(), (std::vector<int>{0, 2, 3}));
