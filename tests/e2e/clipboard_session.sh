@@ -10,6 +10,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/map_session.sh"
 require_tools import openbox
 start_x 1600x1250x24
 start_window_manager
@@ -27,39 +28,9 @@ printf '%s\n' 'name,left,top,width,height,fxt' 'Quay,200,200,10,10,9' >"$work/ha
 "$cli" replace "$work/harbour.cmp" "$work/harbour.csv" >>"$work/replace.log" 2>&1 ||
   fail "the second map could not be made"
 
-# wait_title PATTERN: the id of the visible window whose title matches, once there.
-wait_title() {
-  local w=""
-  for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n $w ]] && break
-    [[ -n $app ]] && ! kill -0 "$app" 2>/dev/null && fail "navareo ended early"
-    sleep 0.1
-  done
-  [[ -n $w ]] || fail "no window titled $1"
-  echo "$w"
-}
-# focus WINDOW: activates it and waits until it has the keyboard focus.
-focus() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || true
-  for _ in $(seq 100); do [[ $(xdotool getwindowfocus) == "$1" ]] && return 0; sleep 0.1; done
-  fail "window $1 did not get the focus"
-}
-# settled FILE: a screenshot of the first map window once it has stopped changing.
-settled() {
-  import -window "$map" "$work/a.png"
-  for _ in $(seq 50); do
-    import -window "$map" "$work/b.png"
-    if cmp -s "$work/a.png" "$work/b.png"; then mv "$work/b.png" "$1"; return 0; fi
-    mv "$work/b.png" "$work/a.png"
-  done
-  fail "the map window did not settle"
-}
-view_at() { xdotool mousemove --window "$map" --sync "$1" $((VY + $2)); }
-# At 4x with the map's corner in the view's corner, block (x, y) is pixels 4x .. 4x + 3.
-block() { view_at $((4 * $1 + 2)) $((4 * $2 + 2)); }
 # quit WINDOW: Ctrl+Q in it, and the program ($app) ends.
 quit() {
-  focus "$1"
+  focus_window "$1"
   xdotool key ctrl+q
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
@@ -70,7 +41,7 @@ quit() {
 "$navareo" --map "$work/town.cmp" >"$work/app.log" 2>&1 &
 app=$! first=$!
 map=$(wait_title '^town\.cmp — Navareo — map$')
-focus "$map"
+focus_window "$map"
 VY=0
 xdotool key ctrl+minus ctrl+minus ctrl+minus
 settled "$work/1x.png"
@@ -116,7 +87,7 @@ wait_title '^town\.cmp\* — Navareo — map$' >/dev/null
 "$navareo" --map "$work/harbour.cmp" >"$work/app2.log" 2>&1 &
 app=$! second=$!
 harbour=$(wait_title '^harbour\.cmp — Navareo — map$')
-focus "$harbour"
+focus_window "$harbour"
 xdotool key ctrl+v
 wait_title '^harbour\.cmp\* — Navareo — map$' >/dev/null
 kill -0 "$first" 2>/dev/null || fail "the first navareo ended"
@@ -132,7 +103,7 @@ Gamma,50,10,10,10,3' "the areas pasted in the second navareo were not saved as e
 
 # ---- Back in the first: save.
 app=$first
-focus "$map"
+focus_window "$map"
 xdotool key ctrl+s
 confirm_box "navigation data saved in the first"
 wait_title '^town\.cmp — Navareo — map$' >/dev/null

@@ -7,6 +7,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/map_session.sh"
 require_tools openbox
 start_x 1280x1000x24
 start_window_manager
@@ -20,16 +21,6 @@ printf '%s\n' 'name,left,top,width,height,fxt' 'Old town,20,20,100,100,0' 'Harbo
 cp "$work/town.cmp" "$work/expected.cmp"
 "$cli" cover "$work/expected.cmp" >"$work/cover.log" 2>&1 || fail "navareo-cli cover failed"
 
-wait_title() {
-  local w=""
-  for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n $w ]] && break
-    [[ -n $app ]] && ! kill -0 "$app" 2>/dev/null && fail "navareo ended early"
-    sleep 0.1
-  done
-  [[ -n $w ]] || fail "no window titled $1"
-  echo "$w"
-}
 
 app=""
 "$navareo" --map "$work/town.cmp" >"$work/app.log" 2>&1 &

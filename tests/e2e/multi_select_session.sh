@@ -8,6 +8,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/map_session.sh"
 require_tools import openbox
 start_x 1600x1250x24
 start_window_manager
@@ -18,34 +19,6 @@ printf '%s\n' 'name,left,top,width,height,fxt' 'Alpha,10,10,10,10,1' 'Beta,30,10
   'Gamma,50,10,10,10,3' 'Delta,10,40,10,10,4' 'Epsilon,30,40,10,10,5' 'Zeta,100,100,20,20,6' >"$work/areas.csv"
 "$cli" replace "$work/town.cmp" "$work/areas.csv" >"$work/replace.log" 2>&1 || fail "the map could not be made"
 
-wait_title() {
-  local w=""
-  for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n $w ]] && break
-    [[ -n $app ]] && ! kill -0 "$app" 2>/dev/null && fail "navareo ended early"
-    sleep 0.1
-  done
-  [[ -n $w ]] || fail "no window titled $1"
-  echo "$w"
-}
-focus_map() {
-  xdotool windowactivate --sync "$map" 2>/dev/null || true
-  for _ in $(seq 100); do [[ $(xdotool getwindowfocus) == "$map" ]] && return 0; sleep 0.1; done
-  fail "the map window did not get the focus"
-}
-# settled FILE: a screenshot of the map window once it has stopped changing.
-settled() {
-  import -window "$map" "$work/a.png"
-  for _ in $(seq 50); do
-    import -window "$map" "$work/b.png"
-    if cmp -s "$work/a.png" "$work/b.png"; then mv "$work/b.png" "$1"; return 0; fi
-    mv "$work/b.png" "$work/a.png"
-  done
-  fail "the map window did not settle"
-}
-view_at() { xdotool mousemove --window "$map" --sync "$1" $((VY + $2)); }
-# At 4x with the map's corner in the view's corner, block (x, y) is pixels 4x .. 4x + 3.
-block() { view_at $((4 * $1 + 2)) $((4 * $2 + 2)); }
 
 app=""
 "$navareo" --map "$work/town.cmp" >"$work/app.log" 2>&1 &

@@ -8,6 +8,7 @@
 set -euo pipefail
 navareo=$1 cli=$2 sample=$3
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/map_session.sh"
 require_tools import convert openbox
 start_x 1280x1024x24
 start_window_manager
@@ -20,27 +21,6 @@ cp "$sample" "$work/town.cmp"
 [[ $("$cli" check "$work/town.cmp" | head -n 1) == "warning: 1 area wins no block: earlier areas cover all of it (row 2)" ]] ||
   fail "the map has other problems: $("$cli" check "$work/town.cmp")"
 
-# wait_title PATTERN: the id of the first visible window whose title matches.
-wait_title() {
-  local w=""
-  for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n $w ]] && break
-    [[ -n $app ]] && ! kill -0 "$app" 2>/dev/null && fail "navareo ended early"
-    sleep 0.1
-  done
-  [[ -n $w ]] || fail "no window titled $1"
-  echo "$w"
-}
-# settled FILE: a screenshot of the map window once it has stopped changing.
-settled() {
-  import -window "$map" "$work/a.png"
-  for _ in $(seq 50); do
-    import -window "$map" "$work/b.png"
-    if cmp -s "$work/a.png" "$work/b.png"; then mv "$work/b.png" "$1"; return 0; fi
-    mv "$work/b.png" "$work/a.png"
-  done
-  fail "the map window did not settle"
-}
 
 "$navareo" --map "$work/town.cmp" >"$work/app.log" 2>&1 &
 app=$!
