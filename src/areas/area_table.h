@@ -126,4 +126,17 @@ int row_after_removal(const std::vector<int>& removed, int row);
 // (ascending, as they are after).
 int row_after_insertion(const std::vector<int>& inserted, int row);
 
+// Keeps the views of table from drawing while it lives: a command that
+// changes many rows is drawn once, at its end.
+class redraw_pause {
+ public:
+  explicit redraw_pause(area_table& table) : table_(table) { table_.suspend_redraw(); }
+  ~redraw_pause() { table_.resume_redraw(); }
+  redraw_pause(const redraw_pause&) = delete;
+  redraw_pause& operator=(const redraw_pause&) = delete;
+
+ private:
+  area_table& table_;
+};
+
 }  // namespace navareo

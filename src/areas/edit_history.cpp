@@ -9,18 +9,6 @@
 namespace navareo {
 namespace {
 
-// Replaying many rows into the table draws once, at the end.
-class redraw_pause {
- public:
-  explicit redraw_pause(area_table& table) : table_(table) { table_.suspend_redraw(); }
-  ~redraw_pause() { table_.resume_redraw(); }
-  redraw_pause(const redraw_pause&) = delete;
-  redraw_pause& operator=(const redraw_pause&) = delete;
-
- private:
-  area_table& table_;
-};
-
 // The indexes first .. first + n - 1.
 std::vector<int> run(int first, int n) {
   std::vector<int> rows(static_cast<std::size_t>(n));

@@ -22,18 +22,6 @@
 namespace navareo {
 namespace {
 
-// Keeps the views from drawing while a command changes many rows.
-class redraw_pause {
- public:
-  explicit redraw_pause(area_table& table) : table_(table) { table_.suspend_redraw(); }
-  ~redraw_pause() { table_.resume_redraw(); }
-  redraw_pause(const redraw_pause&) = delete;
-  redraw_pause& operator=(const redraw_pause&) = delete;
-
- private:
-  area_table& table_;
-};
-
 // Why the file at path cannot be opened for reading, in the system's words.
 std::string unreadable_reason(const std::string& path) {
   struct stat st {};

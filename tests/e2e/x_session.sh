@@ -35,12 +35,15 @@ start_x() {
   # running side by side, or one starting while another's server shuts down
   # (which removes its lock and socket files), never meet on one number; a
   # number in use makes the server exit, and another is drawn. The server
-  # writes the number once it takes connections.
+  # writes the number once it takes connections. -noreset: by default the
+  # server resets when its last client leaves, and a client that connects
+  # during the reset (a window manager started just after a check with
+  # xdotool) is refused.
   local d="" n
   for _ in $(seq 20); do
     n=$((1000 + RANDOM % 30000))
     : >"$work/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do
       d=$(head -n 1 "$work/display" 2>/dev/null || true)
