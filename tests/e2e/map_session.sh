@@ -36,3 +36,18 @@ settled() {
 view_at() { xdotool mousemove --window "$map" --sync "$1" $((VY + $2)); }
 # At 4x with the map's corner in the view's corner, block (x, y) is pixels 4x .. 4x + 3.
 block() { view_at $((4 * $1 + 2)) $((4 * $2 + 2)); }
+# map_at_4x: the map window at 4x with the map's corner in the view's
+# corner, VY measured. At 1x the view's corner shows no map, which tells where
+# the view begins; the wheel then keeps the point under the pointer still
+# (1x -> 2x -> 3x -> 4x).
+map_at_4x() {
+  VY=0
+  xdotool key ctrl+minus ctrl+minus ctrl+minus
+  settled "$work/1x.png"
+  VY=$(map_top "$map" "$work/1x.png")
+  xdotool key ctrl+0
+  view_at 0 0
+  for _ in 1 2 3; do xdotool click 4; done
+  xdotool click 5
+  settled "$work/4x.png"
+}

@@ -23,18 +23,7 @@ app=$!
 win=$(wait_title '^town\.cmp — Navareo$')
 map=$(wait_title '^town\.cmp — Navareo — map$')
 focus_map
-VY=0
-# At 1x the view's corner shows no map: measure where the view begins.
-xdotool key ctrl+minus ctrl+minus ctrl+minus
-settled "$work/1x.png"
-VY=$(map_top "$map" "$work/1x.png")
-# 4x with the map's corner at the view's corner: the wheel keeps the point
-# under the pointer still (1x -> 2x -> 3x -> 4x).
-xdotool key ctrl+0
-view_at 0 0
-for _ in 1 2 3; do xdotool click 4; done
-xdotool click 5
-settled "$work/4x.png"
+map_at_4x
 
 # Ctrl+drag over "Whole City" from block 20, 20 to block 29, 24 draws a new
 # area of 9 x 4 blocks at 20, 20. It is

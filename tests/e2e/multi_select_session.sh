@@ -25,15 +25,7 @@ app=""
 app=$!
 map=$(wait_title '^town\.cmp — Navareo — map$')
 focus_map
-VY=0
-xdotool key ctrl+minus ctrl+minus ctrl+minus
-settled "$work/1x.png"
-VY=$(map_top "$map" "$work/1x.png")
-xdotool key ctrl+0
-view_at 0 0
-for _ in 1 2 3; do xdotool click 4; done
-xdotool click 5
-settled "$work/4x.png"
+map_at_4x
 
 # Alpha by a click, Beta and Gamma by Ctrl+click.
 block 15 15

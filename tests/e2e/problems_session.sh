@@ -26,9 +26,7 @@ cp "$sample" "$work/town.cmp"
 app=$!
 win=$(wait_title '^town\.cmp — Navareo$')
 map=$(wait_title '^town\.cmp — Navareo — map$')
-xdotool windowactivate --sync "$map" 2>/dev/null || true
-for _ in $(seq 100); do [[ $(xdotool getwindowfocus) == "$map" ]] && break; sleep 0.1; done
-[[ $(xdotool getwindowfocus) == "$map" ]] || fail "the map window did not get the focus"
+focus_map
 # At 1x the view's left columns show no map.
 xdotool key ctrl+minus ctrl+minus ctrl+minus
 settled "$work/1x.png"
