@@ -71,31 +71,37 @@ using row_bits = std::array<std::uint64_t, words_per_row>;
 // every node holds the union of the free blocks of its rows. An area finds
 // the rows where it can still win blocks by going down only into nodes whose
 // union meets its columns, so an area that wins nothing costs a handful of
-// node checks, however many rows it spans. Before the tree, a map of tiles
-// of 16 x 16 blocks that still hold a free block turns most of those areas
-// away at once: once the map is nearly covered, the free blocks lie in a few
-// tiles that most areas do not reach.
+// node checks, however many rows it spans.
+//
+// Before the tree, most areas that win nothing are turned away by two
+// lookups: a table of the unions of every run of 2^k rows (the usual range
+// table for an operation such as "or", where two overlapping runs give the
+// union of a range). Keeping it exact would cost hundreds of unions for
+// every row that changes, so it is rebuilt only now and then and may be
+// stale; since free blocks only ever get taken, a stale table still tells
+// the truth when it says "none", and a "maybe" goes on to the tree. It is
+// rebuilt once enough areas went to the tree for nothing, so that the
+// rebuilds cost about what those trips did.
 class coverage_builder::free_grid {
  public:
   free_grid() {
     for (auto& n : tree_) n.fill(~std::uint64_t{0});
-    tile_free_.fill(tile * tile);
-    tile_rows_.fill(all_tiles);
+    for (auto& level : runs_)
+      for (auto& r : level) r.fill(~std::uint64_t{0});
   }
 
   // False when no block of r is free (true may still find none).
-  bool may_hold(const block_rect& r) const {
-    const int tx1 = r.x_first / tile, tx2 = (r.x_end - 1) / tile;
-    const auto columns = static_cast<std::uint16_t>((all_tiles >> (tiles - 1 - tx2)) & (all_tiles << tx1));
-    for (int ty = r.y_first / tile, last = (r.y_end - 1) / tile; ty <= last; ++ty)
-      if (tile_rows_[static_cast<std::size_t>(ty)] & columns) return true;
-    return false;
+  bool may_hold(const block_rect& r, const row_bits& columns) const {
+    const int level = std::bit_width(static_cast<unsigned>(r.y_end - r.y_first)) - 1;
+    const auto& runs = runs_[static_cast<std::size_t>(level)];
+    const row_bits& a = runs[static_cast<std::size_t>(r.y_first)];
+    const row_bits& b = runs[static_cast<std::size_t>(r.y_end - (1 << level))];
+    return (((a[0] | b[0]) & columns[0]) | ((a[1] | b[1]) & columns[1]) | ((a[2] | b[2]) & columns[2]) |
+            ((a[3] | b[3]) & columns[3])) != 0;
   }
-  // Block (x, y), free before, has been taken.
-  void block_taken(int x, int y) {
-    const auto t = static_cast<std::size_t>((y / tile) * tiles + x / tile);
-    if (--tile_free_[t] == 0)
-      tile_rows_[static_cast<std::size_t>(y / tile)] &= static_cast<std::uint16_t>(~(1u << (x / tile)));
+  // A trip to the tree that found no free block: the table may be stale.
+  void missed() {
+    if (stale_ && ++misses_ >= misses_per_rebuild) rebuild_runs();
   }
 
   // Calls take(y, free_bits_of_row) for each row in [y_first, y_end) whose
@@ -135,21 +141,14 @@ class coverage_builder::free_grid {
   // Only the blocks of `free` stay free; the unions follow.
   void keep_only(const std::array<row_bits, grid_size>& free) {
     for (std::size_t y = 0; y < grid_size; ++y) tree_[grid_size + y] = free[y];
-    tile_free_.fill(0);
-    tile_rows_.fill(0);
-    for (std::size_t y = 0; y < grid_size; ++y)
-      for (std::size_t w = 0; w < words_per_row; ++w)
-        for (std::uint64_t bits = free[y][w]; bits != 0; bits &= bits - 1) {
-          const std::size_t x = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-          ++tile_free_[(y / tile) * tiles + x / tile];
-          tile_rows_[y / tile] |= static_cast<std::uint16_t>(1u << (x / tile));
-        }
     for (std::size_t n = grid_size - 1; n >= 1; --n)
       for (std::size_t w = 0; w < words_per_row; ++w) tree_[n][w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
+    rebuild_runs();
   }
 
   // After take changed row y's bits: the unions above it follow.
   void row_changed(int y) {
+    stale_ = true;
     for (std::size_t n = (static_cast<std::size_t>(grid_size) + static_cast<std::size_t>(y)) / 2; n >= 1;
          n /= 2) {
       row_bits both;
@@ -161,15 +160,30 @@ class coverage_builder::free_grid {
   }
 
  private:
-  static constexpr int tile = 16;
-  static constexpr int tiles = grid_size / tile;
-  static constexpr std::uint16_t all_tiles = 0xFFFF;
-  static_assert(tiles == 16, "a row of tiles is one 16-bit word");
+  // A rebuild costs about as much as this many trips to the tree.
+  static constexpr int misses_per_rebuild = 64;
+  static constexpr std::size_t levels = 9;  // runs of 1, 2, 4, ... 256 rows
+
+  void rebuild_runs() {
+    for (std::size_t y = 0; y < grid_size; ++y) runs_[0][y] = tree_[grid_size + y];
+    for (std::size_t k = 1; k < levels; ++k) {
+      const std::size_t half = std::size_t{1} << (k - 1);
+      for (std::size_t y = 0; y + 2 * half <= grid_size; ++y)
+        for (std::size_t w = 0; w < words_per_row; ++w)
+          runs_[k][y][w] = runs_[k - 1][y][w] | runs_[k - 1][y + half][w];
+    }
+    stale_ = false;
+    misses_ = 0;
+  }
+
   // Node 1 is the root; the children of node n are 2n and 2n + 1; row y is
   // the leaf grid_size + y.
   std::array<row_bits, 2 * grid_size> tree_;
-  std::array<std::uint16_t, tiles * tiles> tile_free_;  // free blocks per tile, by tile row
-  std::array<std::uint16_t, tiles> tile_rows_;          // per row of tiles: those with a free block
+  // runs_[k][y]: the free blocks of rows y .. y + 2^k - 1 as they were at the
+  // last rebuild (a superset of those free now); y + 2^k <= 256.
+  std::array<std::array<row_bits, grid_size>, levels> runs_;
+  bool stale_ = false;  // rows changed since the last rebuild
+  int misses_ = 0;
 };
 
 coverage_builder::coverage_builder(bool keep_won)
@@ -259,7 +273,7 @@ std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
   coverage& c = cover_;
   free_grid& grid = *grid_;
   {
-    if (r.empty() || !grid.may_hold(r)) return 0;
+    if (r.empty()) return 0;
     row_bits columns{};
     const int w_first = r.x_first / 64, w_end = (r.x_end + 63) / 64;
     for (int w = w_first; w < w_end; ++w) {
@@ -267,6 +281,7 @@ std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
       const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
       columns[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
     }
+    if (!grid.may_hold(r, columns)) return 0;
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
       bool changed = false;
@@ -279,11 +294,11 @@ std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
         for (; taken != 0; taken &= taken - 1, ++won) {
           const int x = static_cast<int>(64 * w) + std::countr_zero(taken);
           c.owner[static_cast<std::size_t>(y * grid_size + x)] = index;
-          grid.block_taken(x, y);
         }
       }
       if (changed) grid.row_changed(y);
     });
+    if (won == 0) grid.missed();
     c.uncovered -= won;
     return won;
   }
@@ -372,11 +387,26 @@ const std::array<std::uint8_t, 256>& name_byte_kinds() {
   return kinds;
 }
 
-// The kinds of all the name's bytes, or-ed together.
+// The kinds of all the name's bytes, or-ed together. Eight bytes at a time
+// while they are all printable ASCII, as almost every name is; from the first
+// other word on, byte by byte through the table.
 std::uint8_t name_kinds(std::string_view name) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    // The high bit of some byte is set when a byte is below 0x20, or is
+    // 0x7F, or is not ASCII (the usual test for a byte below n, n <= 128).
+    const std::uint64_t below_space = (w - ones * 0x20) & ~w;
+    const std::uint64_t del = w ^ (ones * 0x7F);
+    const std::uint64_t is_del = (del - ones) & ~del;
+    if (((below_space | is_del | w) & highs) != 0) break;
+  }
+  if (i == name.size()) return shown_byte;
   const auto& kinds = name_byte_kinds();
   std::uint8_t all = 0;
-  for (const char c : name) all |= kinds[static_cast<unsigned char>(c)];
+  for (; i < name.size(); ++i) all |= kinds[static_cast<unsigned char>(name[i])];
   return all;
 }
 
@@ -533,15 +563,15 @@ void zone_checker::add_unreadable(const unreadable_row& row) {
   if (s_->unreadable_total++ < s_->listed) s_->unreadable.push_back(row);
 }
 
-void zone_checker::add(const zone_area& a, std::int32_t won) {
+void zone_checker::add(const zone_area& a, std::string_view name, std::int32_t won) {
   state& s = *s_;
   if (won == 0 && !covered_blocks(a).empty()) s.hidden.add(a.row, s.listed);
   if (a.width <= 0 || a.height <= 0) s.zero.add(a.row, s.listed);
   if (a.left < 0 || a.top < 0 || std::int64_t{a.left} + a.width > grid_size ||
       std::int64_t{a.top} + a.height > grid_size)
     s.past.add(a.row, s.listed);
-  if (a.name.empty()) s.unnamed.add(a.row, s.listed);
-  const std::uint8_t kinds = name_kinds(a.name);
+  if (name.empty()) s.unnamed.add(a.row, s.listed);
+  const std::uint8_t kinds = name_kinds(name);
   if (kinds & control_byte)
     s.controls.add(a.row, s.listed);
   else if (kinds != shown_byte)
@@ -553,10 +583,10 @@ void zone_checker::add(const zone_area& a, std::int32_t won) {
     slot = static_cast<int>(s.uses.size());
     fxt_use& u = s.uses.emplace_back();
     u.fxt = a.fxt;
-    u.first_name = a.name;
-    u.shown.push_back(a.name);
+    u.first_name = name;
+    u.shown.emplace_back(name);
   }
-  s.uses[static_cast<std::size_t>(slot)].add(a.row, a.name, s.listed);
+  s.uses[static_cast<std::size_t>(slot)].add(a.row, name, s.listed);
 }
 
 std::vector<finding> zone_checker::findings(const coverage& cover) const {

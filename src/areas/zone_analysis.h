@@ -230,7 +230,10 @@ class zone_checker {
 
   void add_unreadable(const unreadable_row& row);
   // area with the number of blocks it wins (coverage_builder::add).
-  void add(const zone_area& area, std::int32_t won);
+  void add(const zone_area& area, std::int32_t won) { add(area, area.name, won); }
+  // The same with the name given apart (area.name is not read): a map read
+  // in pieces hands over a view of the record's bytes, with no copy.
+  void add(const zone_area& area, std::string_view name, std::int32_t won);
   // cover: the map the areas were added to.
   std::vector<finding> findings(const coverage& cover) const;
 

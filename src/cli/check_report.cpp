@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "areas/finding_text.h"
 #include "cli/json_writer.h"
@@ -19,11 +20,11 @@ check_result check_map(nav_reader& map) {
   coverage_builder cover(false);
   zone_checker checker(check_rows_listed);
   check_result result;
-  zone_area area;  // reused: its name keeps its buffer from record to record
+  zone_area area;  // its name stays empty: the checks see the record's own bytes
   map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
     for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
       const std::uint8_t* r = piece.data() + i * record_size;
-      // Straight into the reused buffer: a name ends at its first zero byte.
+      // A name ends at its first zero byte.
       const auto* name = reinterpret_cast<const char*>(r + 5);
       const void* zero = std::memchr(name, 0, name_size);
       area.row = static_cast<int>(first + i);
@@ -32,9 +33,9 @@ check_result check_map(nav_reader& map) {
       area.width = r[2];
       area.height = r[3];
       area.fxt = r[4];
-      area.name.assign(name,
-                       zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : name_size);
-      checker.add(area, cover.add(area));
+      const std::string_view name_bytes(
+          name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : name_size);
+      checker.add(area, name_bytes, cover.add(area));
     }
     result.areas = first + piece.size() / record_size;
   });

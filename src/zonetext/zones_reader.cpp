@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -43,11 +45,13 @@ std::string_view whole_characters(std::string_view utf8) {
 // (it would end the name early), a character without a byte in the code page,
 // and more bytes than the record has room for.
 std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
+  // ASCII without NUL, as most names are, is the same in the code page.
+  if (!cut && utf8.size() <= longest_name && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+        return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+      }))
+    return std::string(utf8);
   if (utf8.find('\0') != std::string_view::npos) throw zones_error(line, "a name holds a NUL character");
   if (cut) utf8 = whole_characters(utf8);
-  if (!cut && utf8.size() <= longest_name &&
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return std::string(utf8);  // ASCII is the same in the code page
   std::optional<std::string> name = cp1250_from_utf8(utf8);
   if (!name)
     throw zones_error(line, "the name \"" + shown_value(utf8) + "\" cannot be written in Windows-1250");
@@ -60,6 +64,17 @@ std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
 // A number read with parse_int, the one conversion the table and the save
 // use. A value outside 0 to 255 is refused: the save would keep its low 8 bits.
 std::uint8_t number_byte(std::int64_t line, std::size_t column, std::string_view text) {
+  // One to three digits, as nearly every file writes these numbers, read at
+  // once: the value parse_int gives them.
+  if (!text.empty() && text.size() <= 3) {
+    unsigned value = 0;
+    bool digits = true;
+    for (const char c : text) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits && value <= 255) return static_cast<std::uint8_t>(value);
+  }
   const std::optional<std::int32_t> value = try_parse_int(text);
   if (value && *value >= 0 && *value <= 255) return static_cast<std::uint8_t>(*value);
   const std::string name = column_names[column];
@@ -213,31 +228,42 @@ class csv_zones_parser {
   bool simple_line(std::string_view line) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) return true;  // a blank line
+    if (separator_ == 0) return false;
+    const char other = separator_ == ',' ? '\t' : ',';
     std::array<std::string_view, 6> fields;
     std::size_t count = 0, start = 0;
-    for (std::size_t k = 0; k <= line.size(); ++k) {
-      const char c = k < line.size() ? line[k] : separator_;
-      if (!stops_simple_line[static_cast<unsigned char>(c)] || (c != separator_ && (c == ',' || c == '\t')))
-        continue;
-      if (c != separator_) return false;
-      if (count == fields.size() || k - start > longest_field) return false;
-      fields[count++] = line.substr(start, k - start);
-      start = k + 1;
+    // Eight bytes at a time: the bytes that stop a field (either separator,
+    // a quote, a carriage return, anything not ASCII) found as bits of a word.
+    for (std::size_t at = 0; at < line.size(); at += 8) {
+      const std::size_t n = std::min<std::size_t>(8, line.size() - at);
+      std::uint64_t word = 0;
+      std::memcpy(&word, line.data() + at, n);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      std::uint64_t stops = (bytes_equal(word, separator_) | bytes_equal(word, other) |
+                             bytes_equal(word, '"') | bytes_equal(word, '\r') | word) &
+                            high_bits;
+      if (n < 8) stops &= (std::uint64_t{1} << (8 * n)) - 1;
+      for (; stops != 0; stops &= stops - 1) {
+        const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        if (line[k] != separator_ || count == fields.size() - 1 || k - start > longest_field) return false;
+        fields[count++] = line.substr(start, k - start);
+        start = k + 1;
+      }
     }
-    if (count != fields.size()) return false;
+    // The last field ends with the line.
+    if (count != fields.size() - 1 || line.size() - start > longest_field) return false;
+    fields[count] = line.substr(start);
     if (++zones_ > most_) throw zones_error(line_, too_many_areas_text(most_));
     sink_(record_of(line_, fields[0], {fields[1], fields[2], fields[3], fields[4], fields[5]}));
     return true;
   }
 
-  // The bytes a simple line stops at: either separator, and what only the
-  // byte-by-byte reading takes.
-  static constexpr std::array<bool, 256> stops_simple_line = [] {
-    std::array<bool, 256> stops{};
-    for (std::size_t b = 0x80; b < stops.size(); ++b) stops[b] = true;
-    for (const char c : {',', '\t', '"', '\r'}) stops[static_cast<unsigned char>(c)] = true;
-    return stops;
-  }();
+  static constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Full, high_bits = 0x8080808080808080ull;
+  // The high bit of every byte of word that equals c, and no other bit.
+  static constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
+    const std::uint64_t v = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    return ~(((v & low_bits) + low_bits) | v | low_bits);
+  }
 
   // An ASCII byte that is part of the field whatever comes next.
   static bool field_own(char c, bool quoted) {

@@ -335,5 +335,35 @@ TEST(zone_analysis, fxt_lines_one_per_number_in_order_of_first_use) {
   EXPECT_TRUE(fxt_lines({}, 2).empty());
 }
 
+// Names are checked eight bytes at a time: a byte that matters must be found
+// at every place in the name, next to every other kind of byte.
+TEST(zone_analysis, every_byte_of_a_name_is_checked_wherever_it_stands) {
+  const auto reference_control = [](const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b < 0x20 || b == 0x7F;
+    });
+  };
+  const auto reference_fits = [](const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      // Windows-1250 leaves these five bytes undefined.
+      return b >= 0x20 && b != 0x7F && b != 0x81 && b != 0x83 && b != 0x88 && b != 0x90 && b != 0x98;
+    });
+  };
+  for (const unsigned char odd : {0x00, 0x01, 0x0A, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0x81, 0x98, 0xE9, 0xFF})
+    for (std::size_t length = 1; length <= 20; ++length)
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string name(length, 'a');
+        name[at] = static_cast<char>(odd);
+        SCOPED_TRACE("byte " + std::to_string(odd) + " at " + std::to_string(at) + " of " +
+                     std::to_string(length));
+        EXPECT_EQ(has_control_character(name), reference_control(name));
+        EXPECT_EQ(name_fits_code_page(name), reference_fits(name));
+      }
+  EXPECT_TRUE(name_fits_code_page(""));
+  EXPECT_TRUE(name_fits_code_page("Downtown ~ Liberty City!"));
+}
+
 }  // namespace
 }  // namespace navareo

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -764,6 +765,60 @@ TEST(replace_command, kills_in_the_middle_of_the_write_leave_the_old_or_the_new_
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file(map), holds_a ? b_bytes : a_bytes);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv", "big.cmp"}));
+}
+
+// A whole line at hand is read at once, eight bytes at a time; a line that
+// comes a byte at a time is read byte by byte. Both must give the same zones,
+// or the same error on the same line, whatever the line holds and wherever
+// its separators, quotes and other bytes fall.
+TEST(zones_readers, lines_read_at_once_and_byte_by_byte_agree) {
+  const auto outcome = [](std::string_view text, bool at_once) {
+    std::string out;
+    try {
+      read_zones_csv(
+          [&text, at_once](std::span<char> into) {
+            const std::size_t n = std::min(text.size(), at_once ? into.size() : std::size_t{1});
+            std::copy_n(text.begin(), n, into.begin());
+            text.remove_prefix(n);
+            return n;
+          },
+          most_areas,
+          [&out](const nav_record& r) {
+            out += r.name + "|" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                   std::to_string(r.width) + "," + std::to_string(r.height) + "," + std::to_string(r.fxt) +
+                   "\n";
+          });
+    } catch (const zones_error& e) {
+      out += "error " + std::to_string(e.line()) + ": " + e.what();
+    }
+    return out;
+  };
+  const std::vector<std::string> names = {
+      "",      "a",       "Downtown", "Liberty City 1", "\"q,uoted\"", "tab\tx", "\xC5\xA0koda",
+      "cr\rx", "quo\"te", "\xFF"};
+  const std::vector<std::string> numbers = {"0",   "7",  "42",  "255", "007", " 5",
+                                            "256", "-1", "$1F", "x",   "",    "1234"};
+  std::mt19937 random(2026);
+  const auto pick = [&random](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  int zones_read = 0;
+  for (int round = 0; round < 400; ++round) {
+    const char separator = round % 4 == 3 ? '\t' : ',';
+    const std::string sep(1, separator);
+    std::string text = "name" + sep + "left" + sep + "top" + sep + "width" + sep + "height" + sep + "fxt" +
+                       (round % 2 ? "\r\n" : "\n");
+    for (int line = 0; line < 6; ++line) {
+      // Mostly good lines, some with a field too many or too few.
+      const int fields = random() % 8 == 0 ? 5 + static_cast<int>(random() % 3) * 1 : 6;
+      std::string row = pick(names);
+      for (int f = 1; f < fields; ++f)
+        row += sep + (random() % 4 == 0 ? pick(numbers) : std::to_string(random() % 256));
+      text += row + (random() % 2 ? "\r\n" : "\n");
+    }
+    const std::string whole = outcome(text, true);
+    EXPECT_EQ(whole, outcome(text, false)) << text;
+    zones_read += static_cast<int>(std::count(whole.begin(), whole.end(), '\n'));
+  }
+  EXPECT_GT(zones_read, 100);  // many lines were read, not all refused at once
 }
 
 }  // namespace
