@@ -94,14 +94,23 @@ void read_zones_file(const std::string& path, bool json, std::size_t room, byte_
       return *n;
     };
     bool kept = true;
-    (json ? read_zones_json : read_zones_csv)(read, most_areas, [&](const nav_record& r) {
-      if (++count > kept_while_checking && !keep_all) {
-        if (kept) byte_buffer(room).swap(nav_data);
-        kept = false;
-        return;
-      }
-      append(r);
-    });
+    // Past kept_while_checking zones on the first pass, only counted.
+    const auto over = [&](std::size_t zones) {
+      count += zones;
+      if (count <= kept_while_checking || keep_all) return false;
+      if (kept) byte_buffer(room).swap(nav_data);
+      kept = false;
+      return true;
+    };
+    if (json)
+      read_zones_json(read, most_areas, [&](const nav_record& r) {
+        if (!over(1)) append(r);
+      });
+    else
+      read_zone_records_csv(read, most_areas, [&](std::span<const std::uint8_t> records) {
+        if (!over(records.size() / record_size))
+          nav_data.insert(nav_data.end(), records.begin(), records.end());
+      });
     return std::pair(count, kept);
   };
   if (const auto [count, kept] = pass(std::nullopt); !kept) pass(count);

@@ -100,7 +100,10 @@ nav_record record_of(std::int64_t line, std::string_view utf8_name,
 // saved in another code page is named as such rather than read as names.
 class csv_zones_parser {
  public:
-  csv_zones_parser(std::size_t most, const zone_sink& sink) : most_(most), sink_(sink) {}
+  // Each zone goes to sink, or (sink null) to take as the bytes a record
+  // stores, gathered over a piece so that a call carries many.
+  csv_zones_parser(std::size_t most, const zone_sink* sink, const record_sink* take)
+      : most_(most), sink_(sink), take_(take) {}
 
   std::int64_t line() const { return line_; }
 
@@ -130,6 +133,7 @@ class csv_zones_parser {
       }
       take(bytes[at++]);
     }
+    flush();
   }
 
   void finish() {
@@ -149,6 +153,7 @@ class csv_zones_parser {
     }
     // A text of blank lines, or none, has no header on any line.
     if (!header_seen_) throw zones_error(1, missing_header_text());
+    flush();
   }
 
  private:
@@ -230,32 +235,107 @@ class csv_zones_parser {
     if (line.empty()) return true;  // a blank line
     if (separator_ == 0) return false;
     const char other = separator_ == ',' ? '\t' : ',';
-    std::array<std::string_view, 6> fields;
+    std::size_t ends[6];  // where each field ends; only the first count are set
     std::size_t count = 0, start = 0;
     // Eight bytes at a time: the bytes that stop a field (either separator,
     // a quote, a carriage return, anything not ASCII) found as bits of a word.
     for (std::size_t at = 0; at < line.size(); at += 8) {
       const std::size_t n = std::min<std::size_t>(8, line.size() - at);
-      std::uint64_t word = 0;
-      std::memcpy(&word, line.data() + at, n);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      const std::uint64_t word = load_word(line.data() + at, n);
       std::uint64_t stops = (bytes_equal(word, separator_) | bytes_equal(word, other) |
                              bytes_equal(word, '"') | bytes_equal(word, '\r') | word) &
                             high_bits;
       if (n < 8) stops &= (std::uint64_t{1} << (8 * n)) - 1;
       for (; stops != 0; stops &= stops - 1) {
         const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-        if (line[k] != separator_ || count == fields.size() - 1 || k - start > longest_field) return false;
-        fields[count++] = line.substr(start, k - start);
+        if (line[k] != separator_ || count == 5 || k - start > longest_field) return false;
+        ends[count++] = k;
         start = k + 1;
       }
     }
     // The last field ends with the line.
-    if (count != fields.size() - 1 || line.size() - start > longest_field) return false;
-    fields[count] = line.substr(start);
+    if (count != 5 || line.size() - start > longest_field) return false;
+    ends[count] = line.size();
+    const auto field = [&](std::size_t f) {
+      const std::size_t from = f == 0 ? 0 : ends[f - 1] + 1;
+      return line.substr(from, ends[f] - from);
+    };
     if (++zones_ > most_) throw zones_error(line_, too_many_areas_text(most_));
-    sink_(record_of(line_, fields[0], {fields[1], fields[2], fields[3], fields[4], fields[5]}));
+    if (!plain_record(line, ends))
+      deliver(record_of(line_, field(0), {field(1), field(2), field(3), field(4), field(5)}));
     return true;
+  }
+
+  // The usual line, read with no branch that its lengths decide: five
+  // numbers of one to three digits up to 255 and a name of ASCII without NUL
+  // that a record can hold. False for anything else, which record_of reads
+  // (and refuses, when it must) as it reads every line.
+  bool plain_record(std::string_view line, const std::size_t (&ends)[6]) {
+    // A copy with room after it, so that every field can be read as three
+    // bytes whatever its length.
+    constexpr std::size_t room = 64;
+    if (line.size() > room - 4) return false;
+    char padded[room] = {};
+    std::memcpy(padded, line.data(), line.size());
+    const std::size_t name_length = ends[0];
+    bool bad = name_length > longest_name ||
+               std::memchr(padded, '\0', name_length) != nullptr;  // bytes past 0x7F were ruled out
+    std::uint8_t numbers[5];
+    for (std::size_t f = 1; f < 6; ++f) {
+      const std::size_t from = ends[f - 1] + 1, n = ends[f] - from;
+      const auto digit = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(padded[from + i])) - '0';
+      };
+      const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2);
+      const unsigned value = n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : d0 * 100 + d1 * 10 + d2;
+      bad |= (n - 1 > 2) | (d0 > 9) | ((n >= 2) & (d1 > 9)) | ((n >= 3) & (d2 > 9)) | (value > 255);
+      numbers[f - 1] = static_cast<std::uint8_t>(value);
+    }
+    if (bad) return false;
+    if (take_) {
+      // Straight into the record's bytes: the name, then zero bytes.
+      const std::size_t at = batch_.size();
+      batch_.resize(at + record_size);
+      std::uint8_t* const out = batch_.data() + at;
+      std::copy_n(numbers, 5, out);
+      std::memcpy(out + 5, padded, name_length);
+      return true;
+    }
+    record_.name.assign(padded, name_length);
+    record_.left = numbers[0];
+    record_.top = numbers[1];
+    record_.width = numbers[2];
+    record_.height = numbers[3];
+    record_.fxt = numbers[4];
+    (*sink_)(record_);
+    return true;
+  }
+
+  void deliver(const nav_record& r) {
+    if (!take_) {
+      (*sink_)(r);
+      return;
+    }
+    const record_bytes b = encode_record(r);
+    batch_.insert(batch_.end(), b.begin(), b.end());
+  }
+  // Hands over the records gathered so far.
+  void flush() {
+    if (!take_ || batch_.empty()) return;
+    (*take_)(batch_);
+    batch_.clear();
+  }
+
+  // n (1 to 8) bytes from p as a word, the first in the lowest byte.
+  static std::uint64_t load_word(const char* p, std::size_t n) {
+    std::uint64_t word = 0;
+    if (n == 8) {
+      std::memcpy(&word, p, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      return word;
+    }
+    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return word;
   }
 
   static constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Full, high_bits = 0x8080808080808080ull;
@@ -321,7 +401,8 @@ class csv_zones_parser {
     if (count != fields_.size())
       throw zones_error(record_line_, "expected 6 fields, found " + std::to_string(count));
     if (++zones_ > most_) throw zones_error(record_line_, too_many_areas_text(most_));
-    sink_(record_of(record_line_, fields_[0], {fields_[1], fields_[2], fields_[3], fields_[4], fields_[5]}));
+    deliver(
+        record_of(record_line_, fields_[0], {fields_[1], fields_[2], fields_[3], fields_[4], fields_[5]}));
   }
 
   [[noreturn]] void header_fault() const { throw zones_error(record_line_, missing_header_text()); }
@@ -358,7 +439,9 @@ class csv_zones_parser {
   }
 
   std::size_t most_;
-  const zone_sink& sink_;
+  const zone_sink* sink_;
+  const record_sink* take_;
+  std::vector<std::uint8_t> batch_;  // records not yet handed to take_
   state state_ = state::field_start;
   std::int64_t line_ = 1;         // the line being read
   std::int64_t record_line_ = 1;  // the line the record being read started on
@@ -368,6 +451,7 @@ class csv_zones_parser {
   bool header_seen_ = false;
   char separator_ = 0;  // not known before the header line shows it
   std::array<std::string, 6> fields_;
+  nav_record record_;      // the last plain record, its name's buffer kept
   std::size_t count_ = 0;  // fields of the record ended so far
   std::size_t zones_ = 0;
   int need_ = 0;  // continuation bytes still to come of the character being read
@@ -829,12 +913,25 @@ std::string shown_value(std::string_view utf8) {
   return out;
 }
 
-void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink) {
-  csv_zones_parser parser(most, sink);
+namespace {
+
+void read_csv(const byte_reader& read, csv_zones_parser& parser) {
   csv_text_decoder decoder(parser);
   std::vector<char> piece(std::size_t{1} << 16);
   while (const std::size_t n = read(piece)) decoder.feed(std::string_view(piece.data(), n));
   decoder.finish();
+}
+
+}  // namespace
+
+void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink) {
+  csv_zones_parser parser(most, &sink, nullptr);
+  read_csv(read, parser);
+}
+
+void read_zone_records_csv(const byte_reader& read, std::size_t most, const record_sink& take) {
+  csv_zones_parser parser(most, nullptr, &take);
+  read_csv(read, parser);
 }
 
 void read_zones_json(const byte_reader& read, std::size_t most, const zone_sink& sink) {

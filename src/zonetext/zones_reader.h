@@ -66,6 +66,11 @@ std::vector<nav_record> zones_from_json(std::string_view text, std::size_t most 
 using byte_reader = std::function<std::size_t(std::span<char>)>;
 using zone_sink = std::function<void(const nav_record&)>;
 void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink);
+// The same for a caller that keeps the zones as a map stores them: take gets
+// the records' bytes (35 a zone), in order, many zones at a call. The zones of
+// a text that turns out faulty may have been handed over in part.
+using record_sink = std::function<void(std::span<const std::uint8_t> records)>;
+void read_zone_records_csv(const byte_reader& read, std::size_t most, const record_sink& take);
 // The same for the JSON form.
 void read_zones_json(const byte_reader& read, std::size_t most, const zone_sink& sink);
 

@@ -772,23 +772,31 @@ TEST(replace_command, kills_in_the_middle_of_the_write_leave_the_old_or_the_new_
 // or the same error on the same line, whatever the line holds and wherever
 // its separators, quotes and other bytes fall.
 TEST(zones_readers, lines_read_at_once_and_byte_by_byte_agree) {
-  const auto outcome = [](std::string_view text, bool at_once) {
+  // The zones read, one line each, then the error if there is one. as_records:
+  // read as the bytes a map stores, which may leave off the zones read just
+  // before an error.
+  const auto outcome = [](std::string_view text, bool at_once, bool as_records) {
     std::string out;
+    const auto show = [&out](const nav_record& r) {
+      out += r.name + "|" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+             std::to_string(r.width) + "," + std::to_string(r.height) + "," + std::to_string(r.fxt) + "\n";
+    };
+    const byte_reader read = [&text, at_once](std::span<char> into) {
+      const std::size_t n = std::min(text.size(), at_once ? into.size() : std::size_t{1});
+      std::copy_n(text.begin(), n, into.begin());
+      text.remove_prefix(n);
+      return n;
+    };
     try {
-      read_zones_csv(
-          [&text, at_once](std::span<char> into) {
-            const std::size_t n = std::min(text.size(), at_once ? into.size() : std::size_t{1});
-            std::copy_n(text.begin(), n, into.begin());
-            text.remove_prefix(n);
-            return n;
-          },
-          most_areas,
-          [&out](const nav_record& r) {
-            out += r.name + "|" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                   std::to_string(r.width) + "," + std::to_string(r.height) + "," + std::to_string(r.fxt) +
-                   "\n";
-          });
+      if (as_records)
+        read_zone_records_csv(read, most_areas, [&show](std::span<const std::uint8_t> records) {
+          for (std::size_t at = 0; at < records.size(); at += record_size)
+            show(decode_record(records.subspan(at, record_size)));
+        });
+      else
+        read_zones_csv(read, most_areas, show);
     } catch (const zones_error& e) {
+      if (as_records) out.clear();
       out += "error " + std::to_string(e.line()) + ": " + e.what();
     }
     return out;
@@ -814,8 +822,13 @@ TEST(zones_readers, lines_read_at_once_and_byte_by_byte_agree) {
         row += sep + (random() % 4 == 0 ? pick(numbers) : std::to_string(random() % 256));
       text += row + (random() % 2 ? "\r\n" : "\n");
     }
-    const std::string whole = outcome(text, true);
-    EXPECT_EQ(whole, outcome(text, false)) << text;
+    const std::string whole = outcome(text, true, false);
+    EXPECT_EQ(whole, outcome(text, false, false)) << text;
+    // The records: the same zones, or the same error.
+    const std::size_t error = whole.find("error ");
+    const std::string expected = error == std::string::npos ? whole : whole.substr(error);
+    EXPECT_EQ(outcome(text, true, true), expected) << text;
+    EXPECT_EQ(outcome(text, false, true), expected) << text;
     zones_read += static_cast<int>(std::count(whole.begin(), whole.end(), '\n'));
   }
   EXPECT_GT(zones_read, 100);  // many lines were read, not all refused at once
