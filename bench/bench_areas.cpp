@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <functional>
+#include <string>
 
 #include "areas/area_editor.h"
 
@@ -131,8 +132,10 @@ void history_memory_bench(benchmark::State& s) {
     const auto steps = e.editor.history().step_count();
     const auto held = mallinfo2().uordblks;
     e.editor.history().clear();
-    s.counters["history_bytes"] = static_cast<double>(held - mallinfo2().uordblks);
-    s.counters["steps"] = static_cast<double>(steps);
+    // A label, not counters: the CSV that scripts/run-bench reads needs the
+    // same counters in every benchmark of a program, and the others have none.
+    s.SetLabel("history_bytes=" + std::to_string(held - mallinfo2().uordblks) +
+               " steps=" + std::to_string(steps));
     s.ResumeTiming();
   }
 }

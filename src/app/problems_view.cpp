@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -86,6 +87,10 @@ problems_view::problems_view(map_document& document, map_canvas& canvas, QWidget
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
   connect(list_, &QListView::activated, this, [this](const QModelIndex& index) { choose(index.row()); });
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool shown) { shown_changed(shown); });
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(settle_ms);
+  connect(settle_, &QTimer::timeout, this, [this] { refresh(); });
   subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
 }
 
@@ -106,10 +111,13 @@ void problems_view::shown_changed(bool shown) {
   if (!shown_) return;
   shown_ = false;
   // Closed: nothing kept, nothing worked out until it is shown again.
+  settle_->stop();
   problems_.forget();
   model_->take({});
   if (on_counts_changed) on_counts_changed();
 }
+
+bool problems_view::waiting_for_pause() const { return settle_->isActive(); }
 
 bool problems_view::showing() const { return shown_ && isVisible(); }
 
@@ -126,8 +134,13 @@ void problems_view::document_changed(const table_change& c) {
     default:
       return;
   }
+  if (!showing()) return;
+  if (c.what != k::file_opened && document_.table().count() > rows_followed_at_once) {
+    settle_->start();  // again from the start at each edit
+    return;
+  }
   // A command may change many rows; the list follows once it is done.
-  if (!showing() || refresh_pending_) return;
+  if (refresh_pending_) return;
   refresh_pending_ = true;
   QMetaObject::invokeMethod(
       this,

@@ -6,7 +6,11 @@
 // block in no area and shows the blocks in no area.
 //
 // The findings follow every edit, undo and open, once the command that
-// changed the rows is done; an unchanged list keeps its current line. While
+// changed the rows is done. On a map of more rows than rows_followed_at_once
+// a pass over them all costs more than a frame, so there the list follows an
+// edit once the edits pause for settle_ms: a held arrow key or a run of undos
+// keeps both windows following every key, and the list catches up after.
+// An unchanged list keeps its current line. While
 // the dock is closed, or its window hidden, nothing is worked out: the list
 // catches up when it is shown again.
 #pragma once
@@ -20,6 +24,7 @@
 #include "document/map_problems.h"
 
 class QListView;
+class QTimer;
 
 namespace navareo {
 
@@ -29,6 +34,9 @@ class problems_model;
 
 class problems_view : public QDockWidget {
  public:
+  static constexpr int rows_followed_at_once = 20000;
+  static constexpr int settle_ms = 250;
+
   // document and canvas must outlive the view.
   problems_view(map_document& document, map_canvas& canvas, QWidget* parent);
   ~problems_view() override;
@@ -43,6 +51,8 @@ class problems_view : public QDockWidget {
 
   // Brings the list up to date with the rows now (when it is shown).
   void refresh();
+  // An edit on a large map waits for the edits to pause.
+  bool waiting_for_pause() const;
   // What choosing the finding at list row `index` does.
   void choose(int index);
 
@@ -62,6 +72,7 @@ class problems_view : public QDockWidget {
   table_subscription subscription_;
   bool shown_ = false;
   bool refresh_pending_ = false;
+  QTimer* settle_ = nullptr;  // the pause after edits on a large map
 };
 
 }  // namespace navareo

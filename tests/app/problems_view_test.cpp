@@ -184,5 +184,32 @@ TEST(problems_view, is_a_dock_that_costs_nothing_while_closed) {
   EXPECT_EQ(docks->dockWidgetArea(f.view), Qt::LeftDockWidgetArea);
 }
 
+// On a large map a pass over every row costs more than a frame: the list
+// waits for the edits to pause, then catches up.
+TEST(problems_view, on_a_large_map_follows_edits_once_they_pause) {
+  map_builder big = troubled();
+  while (static_cast<int>(big.records.size()) <= problems_view::rows_followed_at_once)
+    big.records.push_back({20, 20, 5, 5, 1, "Big"});  // hidden under Big
+  editor_fixture f;
+  f.window->open_map(f.dir.write("big.cmp", big.build()));
+  f.window->show_map_window();
+  auto* map = dynamic_cast<map_window*>(f.window->map_view());
+  ASSERT_NE(map, nullptr);
+  problems_view* view = map->problems();
+  const auto first_line = [view] { return view->list()->model()->index(0, 0).data().toString(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->list()->model()->rowCount() == 3; }, 10000));
+  const QString before = first_line();
+  EXPECT_EQ(before, QStringLiteral("warning: 53036 blocks are in no area, the first at x 100, y 0"));
+
+  f.window->document().set_row_values(0, {0, 0, 100, 110});
+  EXPECT_TRUE(view->waiting_for_pause()) << "no pass over all rows right after the edit";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return first_line() ==
+               QStringLiteral("warning: 52036 blocks are in no area, the first at x 100, y 0");
+      },
+      10000));
+}
+
 }  // namespace
 }  // namespace navareo
