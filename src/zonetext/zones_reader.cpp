@@ -278,8 +278,19 @@ class csv_zones_parser {
     char padded[room] = {};
     std::memcpy(padded, line.data(), line.size());
     const std::size_t name_length = ends[0];
-    bool bad = name_length > longest_name ||
-               std::memchr(padded, '\0', name_length) != nullptr;  // bytes past 0x7F were ruled out
+    // A name without NUL (bytes past 0x7F were ruled out) that a record holds;
+    // its record bytes are the name and then zero bytes, made a word at a time.
+    bool bad = name_length > longest_name;
+    std::uint8_t record[40];  // a record, and room for the last word's spill
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t in_word = std::min<std::size_t>(name_length - std::min(name_length, 8 * k), 8);
+      const std::uint64_t keep = in_word == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * in_word)) - 1;
+      const std::uint64_t word = load_word(padded + 8 * k, 8) & keep;
+      bad |= (bytes_equal(word, '\0') & keep & high_bits) != 0;
+      std::uint64_t stored = word;
+      if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap64(stored);
+      std::memcpy(record + 5 + 8 * k, &stored, 8);
+    }
     std::uint8_t numbers[5];
     for (std::size_t f = 1; f < 6; ++f) {
       const std::size_t from = ends[f - 1] + 1, n = ends[f] - from;
@@ -294,11 +305,8 @@ class csv_zones_parser {
     if (bad) return false;
     if (take_) {
       // Straight into the record's bytes: the name, then zero bytes.
-      const std::size_t at = batch_.size();
-      batch_.resize(at + record_size);
-      std::uint8_t* const out = batch_.data() + at;
-      std::copy_n(numbers, 5, out);
-      std::memcpy(out + 5, padded, name_length);
+      std::copy_n(numbers, 5, record);
+      batch_.insert(batch_.end(), record, record + record_size);
       return true;
     }
     record_.name.assign(padded, name_length);
