@@ -64,17 +64,6 @@ std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
 // A number read with parse_int, the one conversion the table and the save
 // use. A value outside 0 to 255 is refused: the save would keep its low 8 bits.
 std::uint8_t number_byte(std::int64_t line, std::size_t column, std::string_view text) {
-  // One to three digits, as nearly every file writes these numbers, read at
-  // once: the value parse_int gives them.
-  if (!text.empty() && text.size() <= 3) {
-    unsigned value = 0;
-    bool digits = true;
-    for (const char c : text) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (digits && value <= 255) return static_cast<std::uint8_t>(value);
-  }
   const std::optional<std::int32_t> value = try_parse_int(text);
   if (value && *value >= 0 && *value <= 255) return static_cast<std::uint8_t>(*value);
   const std::string name = column_names[column];
