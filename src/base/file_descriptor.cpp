@@ -113,6 +113,14 @@ bool file_descriptor::sync() const {
   return ::fsync(fd_) == 0;
 }
 
+bool file_descriptor::sync_data() const {
+  if (faults.fail_fsync || faults.fail_data_sync) {
+    errno = EIO;
+    return false;
+  }
+  return ::fdatasync(fd_) == 0;
+}
+
 bool rename_path(int from_dir, const std::string& from, int to_dir, const std::string& to) {
   if (faults.fail_rename) {
     errno = EIO;

@@ -34,6 +34,8 @@ struct io_faults {
   // Bytes per piece of a write when set, so that a test finds more moments
   // to stop a write at.
   std::size_t write_piece = 0;
+  // Only fdatasync fails: a write-back error, which the system reports once.
+  bool fail_data_sync = false;
 };
 io_faults& injected_io_faults();
 
@@ -71,6 +73,8 @@ class file_descriptor {
   bool write_all(std::span<const std::uint8_t> data) const;
   bool write_all_at(std::span<const std::uint8_t> data, std::int64_t offset) const;
   bool sync() const;
+  // fdatasync: the bytes on disk, and only what it takes to read them back.
+  bool sync_data() const;
 
  private:
   // Reads and writes at offset (pread/pwrite), or at the file position without one.

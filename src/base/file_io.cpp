@@ -7,12 +7,16 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "base/save_journal.h"
 #include "base/scratch_dir.h"
@@ -192,44 +196,6 @@ file_descriptor prepare_twin(int folder, int old_fd, const struct stat& st, std:
   return fd;
 }
 
-file_identity replace_by_rename(const std::string& path, const std::string& target, int folder,
-                                file_descriptor fd, std::string temp_name, std::span<const std::uint8_t> data,
-                                const replace_options& options) {
-  auto abandon = [&](const char* what) {
-    const std::string reason = std::strerror(errno);
-    if (!temp_name.empty()) ::unlinkat(folder, temp_name.c_str(), 0);
-    fail(std::string(what) + " " + path + ": " + reason);
-  };
-  if (!fd.write_all(data)) abandon("Cannot write file");
-  if (!fd.sync()) abandon("Cannot write file");
-  if (temp_name.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    for (int attempt = 0; temp_name.empty(); ++attempt) {
-      const std::string candidate = temp_prefix + random_letters(8);
-      // linkat refuses a name that is taken.
-      if (::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        temp_name = candidate;
-      else if (errno != EEXIST || attempt > 100)
-        abandon("Cannot create file");
-    }
-  }
-  struct stat written {};
-  if (::fstat(fd.get(), &written) != 0) abandon("Cannot write file");
-  try {
-    check_expected(path, options);
-  } catch (const std::runtime_error&) {
-    ::unlinkat(folder, temp_name.c_str(), 0);
-    throw;
-  }
-  if (injected_io_faults().before_rename) injected_io_faults().before_rename();
-  if (!rename_path(folder, temp_name, folder, name_of(target))) abandon("Cannot replace file");
-  // The rename itself must last.
-  ::fsync(folder);
-  // The descriptor keeps the lock until here; closing it ends the save.
-  fd.reset();
-  return identity_of(written);
-}
-
 // Writes the new content into the file itself, journaled, so that a crash in
 // the middle is undone by the next open.
 file_identity replace_in_place(const std::string& path, const std::string& target, const struct stat& st,
@@ -250,6 +216,69 @@ file_identity replace_in_place(const std::string& path, const std::string& targe
       write_journaled(path, fd, now, old, data, journal_dir, [&] { check_expected(path, options); });
   return identity_of(written);
 }
+
+// Has the disk keep what a file was given so far, again each time more has
+// come, in a thread of its own: the file's data travels to the disk while the
+// rest of it is still being made, and the last flush has little left to do.
+class background_flush {
+ public:
+  explicit background_flush(const file_descriptor& fd) : fd_(fd), thread_([this] { run(); }) {}
+  ~background_flush() { stop(); }
+  background_flush(const background_flush&) = delete;
+  background_flush& operator=(const background_flush&) = delete;
+
+  void wrote(std::size_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      written_ += bytes;
+      if (written_ - flushed_ < enough) return;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for the flushes asked for, then ends. The errno of a flush that
+  // failed, or 0: the system reports a failed write back only once, so a
+  // later flush of the same file may not say so again.
+  int stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || written_ - flushed_ >= enough; });
+      // A flush asked for is done even when stop comes meanwhile.
+      if (written_ - flushed_ < enough) return;
+      flushed_ = written_;
+      lock.unlock();
+      const bool ok = fd_.sync_data();
+      const int error = ok ? 0 : errno;
+      lock.lock();
+      if (!ok) {
+        error_ = error;
+        return;
+      }
+    }
+  }
+
+  const file_descriptor& fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  // Each flush costs the disk a round of its own: they wait for this much.
+  static constexpr std::uint64_t enough = std::uint64_t{1} << 19;
+  std::uint64_t written_ = 0;
+  std::uint64_t flushed_ = 0;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is set up
+};
 
 }  // namespace
 
@@ -303,27 +332,142 @@ std::optional<file_identity> identity_of_path(const std::string& path) {
   return identity_of(st);
 }
 
-file_identity replace_file_atomically(const std::string& path, std::span<const std::uint8_t> data,
-                                      const replace_options& options) {
+struct file_replacement::parts {
+  std::string path;    // as the caller named it, for messages
+  std::string target;  // the file itself, links followed
+  struct stat st {};   // the file being replaced
+  replace_options options;
+  file_descriptor folder;
+  // The rename way: the temporary file, its name once it has one, where the
+  // next append goes and the most it has held.
+  file_descriptor fd;
+  std::string temp_name;
+  std::int64_t end = 0;
+  std::int64_t high = 0;
+  std::unique_ptr<background_flush> flush;
+  // The rewrite in place: the whole new content.
+  bool in_place = false;
+  byte_buffer content;
+  bool committed = false;
+
+  [[noreturn]] void fail_with_reason(const char* what) const {
+    fail(std::string(what) + " " + path + ": " + std::strerror(errno));
+  }
+};
+
+file_replacement::file_replacement(const std::string& path, const replace_options& options,
+                                   bool flush_while_writing)
+    : parts_(std::make_unique<parts>()) {
+  parts& p = *parts_;
+  p.path = path;
+  p.options = options;
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) fail("Cannot create file " + path);
-  const std::string target = resolved;
-  struct stat st {};
-  const file_descriptor old = open_regular_file(target, st);
+  p.target = resolved;
+  const file_descriptor old = open_regular_file(p.target, p.st);
   // A file the user made read-only stays untouched, even for root.
-  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) fail("Cannot create file " + path);
+  if ((p.st.st_mode & 0222) == 0 || ::access(p.target.c_str(), W_OK) != 0) fail("Cannot create file " + path);
   check_expected(path, options);
 
-  const file_descriptor folder = open_folder(folder_of(target));
-  if (!folder) fail("Cannot create file " + path + ": " + std::strerror(errno));
-  remove_stale_temporaries(folder.get());
+  p.folder = open_folder(folder_of(p.target));
+  if (!p.folder) fail("Cannot create file " + path + ": " + std::strerror(errno));
+  remove_stale_temporaries(p.folder.get());
   // Another name for the same file would keep the old content after a rename.
-  if (st.st_nlink == 1) {
-    std::string temp_name;
-    file_descriptor twin = prepare_twin(folder.get(), old.get(), st, temp_name);
-    if (twin) return replace_by_rename(path, target, folder.get(), std::move(twin), temp_name, data, options);
+  if (p.st.st_nlink == 1) p.fd = prepare_twin(p.folder.get(), old.get(), p.st, p.temp_name);
+  p.in_place = !p.fd;
+  if (!p.in_place && flush_while_writing) p.flush = std::make_unique<background_flush>(p.fd);
+}
+
+file_replacement::~file_replacement() {
+  parts& p = *parts_;
+  p.flush.reset();
+  if (!p.committed && !p.temp_name.empty()) ::unlinkat(p.folder.get(), p.temp_name.c_str(), 0);
+}
+
+void file_replacement::append(std::span<const std::uint8_t> bytes) {
+  parts& p = *parts_;
+  if (p.in_place) {
+    p.content.insert(p.content.end(), bytes.begin(), bytes.end());
+    return;
   }
-  return replace_in_place(path, target, st, data, options);
+  if (!p.fd.write_all_at(bytes, p.end)) p.fail_with_reason("Cannot write file");
+  p.end += static_cast<std::int64_t>(bytes.size());
+  p.high = std::max(p.high, p.end);
+  if (p.flush) p.flush->wrote(bytes.size());
+}
+
+std::int64_t file_replacement::size() const {
+  const parts& p = *parts_;
+  return p.in_place ? static_cast<std::int64_t>(p.content.size()) : p.end;
+}
+
+void file_replacement::truncate(std::int64_t size) {
+  parts& p = *parts_;
+  if (size < 0 || size > file_replacement::size()) throw std::logic_error("truncating past the end");
+  if (p.in_place)
+    p.content.resize(static_cast<std::size_t>(size));
+  else
+    p.end = size;  // the file itself is cut at the commit
+}
+
+void file_replacement::overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+  parts& p = *parts_;
+  if (offset < 0 || offset + static_cast<std::int64_t>(bytes.size()) > size())
+    throw std::logic_error("overwriting past the end");
+  if (p.in_place)
+    std::copy(bytes.begin(), bytes.end(), p.content.begin() + offset);
+  else if (!p.fd.write_all_at(bytes, offset))
+    p.fail_with_reason("Cannot write file");
+}
+
+file_identity file_replacement::commit() {
+  parts& p = *parts_;
+  if (p.committed) throw std::logic_error("a file replaced twice");
+  if (p.in_place) {
+    p.committed = true;
+    return replace_in_place(p.path, p.target, p.st, p.content, p.options);
+  }
+  if (p.flush) {
+    const int error = p.flush->stop();
+    p.flush.reset();
+    if (error != 0) {
+      errno = error;
+      p.fail_with_reason("Cannot write file");
+    }
+  }
+  if (p.high > p.end && ::ftruncate(p.fd.get(), static_cast<off_t>(p.end)) != 0)
+    p.fail_with_reason("Cannot write file");
+  if (!p.fd.sync()) p.fail_with_reason("Cannot write file");
+  if (p.temp_name.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(p.fd.get());
+    for (int attempt = 0; p.temp_name.empty(); ++attempt) {
+      const std::string candidate = temp_prefix + random_letters(8);
+      // linkat refuses a name that is taken.
+      if (::linkat(AT_FDCWD, self.c_str(), p.folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        p.temp_name = candidate;
+      else if (errno != EEXIST || attempt > 100)
+        p.fail_with_reason("Cannot create file");
+    }
+  }
+  struct stat written {};
+  if (::fstat(p.fd.get(), &written) != 0) p.fail_with_reason("Cannot write file");
+  check_expected(p.path, p.options);
+  if (injected_io_faults().before_rename) injected_io_faults().before_rename();
+  if (!rename_path(p.folder.get(), p.temp_name, p.folder.get(), name_of(p.target)))
+    p.fail_with_reason("Cannot replace file");
+  p.committed = true;
+  // The rename itself must last.
+  ::fsync(p.folder.get());
+  // The descriptor keeps the lock until here; closing it ends the save.
+  p.fd.reset();
+  return identity_of(written);
+}
+
+file_identity replace_file_atomically(const std::string& path, std::span<const std::uint8_t> data,
+                                      const replace_options& options) {
+  file_replacement out(path, options);
+  out.append(data);
+  return out.commit();
 }
 
 void write_new_file(const std::string& path, std::span<const std::uint8_t> data) {

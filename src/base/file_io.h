@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,57 @@ struct replace_options {
 // Returns what the file is afterwards.
 file_identity replace_file_atomically(const std::string& path, std::span<const std::uint8_t> data,
                                       const replace_options& options = {});
+
+// Bytes handed over piece by piece as they are made.
+class byte_sink {
+ public:
+  // Adds bytes after the last ones.
+  virtual void append(std::span<const std::uint8_t> bytes) = 0;
+  // How many bytes there are.
+  virtual std::int64_t size() const = 0;
+  // Keeps only the first `size` bytes (no more than there are); what is
+  // appended next goes after them.
+  virtual void truncate(std::int64_t size) = 0;
+
+ protected:
+  byte_sink() = default;
+  byte_sink(const byte_sink&) = default;
+  byte_sink& operator=(const byte_sink&) = default;
+  ~byte_sink() = default;
+};
+
+// replace_file_atomically for content that is made while it is written, so
+// that it is never held whole in memory. The constructor refuses what
+// replace_file_atomically refuses, with the same messages, before anything is
+// written. The content goes to the temporary file as it is appended (the
+// rewrite in place keeps it in memory until commit); commit puts it in place
+// as replace_file_atomically does, and an object that goes away without a
+// commit leaves the file as it was and no temporary file behind.
+//
+// flush_while_writing: a second thread has the disk keep what was appended
+// while more is being made, so that commit has little left to wait for. The
+// writes themselves stay in the calling thread.
+class file_replacement final : public byte_sink {
+ public:
+  file_replacement(const std::string& path, const replace_options& options = {},
+                   bool flush_while_writing = false);
+  ~file_replacement();
+  file_replacement(const file_replacement&) = delete;
+  file_replacement& operator=(const file_replacement&) = delete;
+
+  // Failures throw "Cannot write file <path>: <reason>".
+  void append(std::span<const std::uint8_t> bytes) override;
+  std::int64_t size() const override;
+  void truncate(std::int64_t size) override;
+  // Writes over bytes already appended, from offset on.
+  void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
+  // Puts the new content in place; returns what the file is afterwards.
+  file_identity commit();
+
+ private:
+  struct parts;
+  std::unique_ptr<parts> parts_;
+};
 
 // Creates a new file, or replaces one, through a temporary file and a rename,
 // so that a failed write leaves no partial file (navareo-cli's pictures).

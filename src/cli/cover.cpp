@@ -17,15 +17,14 @@ namespace {
 
 // The map's gaps, with its records read in pieces; each piece also goes to
 // `keep` when it is given (the records of the new file).
-gap_plan plan_of_file(const std::string& path, byte_buffer* keep) {
+gap_plan plan_of_file(const std::string& path, byte_sink* keep) {
   nav_reader map(path);
   map.header();
   const std::size_t count = map.check_records();
-  if (keep) keep->reserve(keep->size() + count * record_size);
   coverage_builder cover(false);
   fxt_use used;
   map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
-    if (keep) keep->insert(keep->end(), piece.begin(), piece.end());
+    if (keep) keep->append(piece);
     for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
       const nav_record r = decode_record(piece.subspan(i * record_size, record_size));
       cover.add({static_cast<int>(first + i), r.left, r.top, r.width, r.height, r.fxt, {}});
@@ -74,12 +73,10 @@ int run_cover(const std::vector<std::string>& args) {
   if (arguments.has("--dry-run")) return dry_run(path);
 
   std::optional<gap_plan> plan;
-  const int status = rewrite_navigation(path, [&](std::size_t room, byte_buffer& file) -> std::optional<int> {
-    file.resize(room);
-    plan = plan_of_file(path, &file);
+  const int status = rewrite_navigation(path, [&](byte_sink& records) -> std::optional<int> {
+    plan = plan_of_file(path, &records);
     if (plan->result == gap_plan::outcome::nothing_to_cover) return exit_done;
-    const byte_buffer added = gap_records(*plan);
-    file.insert(file.end(), added.begin(), added.end());
+    records.append(gap_records(*plan));
     return std::nullopt;
   });
   if (status != exit_done || !plan) return status;

@@ -61,59 +61,54 @@ void read_map_start(const std::string& path, editor_state& state) {
   state.loaded = std::move(loaded);
 }
 
-// Reads the zones file's records into nav_data, after `room` bytes left for
-// the start of the map. The file is read in pieces: while it is being
-// checked only the first zones are kept, so a file with more than a map can
-// hold fails without holding them; a file with many zones is then read a
-// second time to keep them all.
-void read_zones_file(const std::string& path, bool json, std::size_t room, byte_buffer& nav_data) {
-  const auto append = [&nav_data](const nav_record& r) {
-    const record_bytes b = encode_record(r);
-    nav_data.insert(nav_data.end(), b.begin(), b.end());
-  };
+// Appends the zones file's records to `records`. The file is read in pieces,
+// and while it is being checked only the first zones are written, so that a
+// file with more than a map can hold fails without having written them all; a
+// file with many zones is then read a second time to write them all.
+void read_zones_file(const std::string& path, bool json, byte_sink& records) {
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
-  constexpr std::size_t kept_while_checking = std::size_t{1} << 17;
-  // A zone takes at least 12 bytes of CSV ("a,0,0,0,0,0" and a line end),
-  // and more of JSON: the first pass makes room for that many, at most those
-  // it keeps, and the second for as many as the first found.
-  const std::size_t most_in_file = static_cast<std::size_t>(st.st_size) / 12 + 1;
-  // Returns how many zones there were, and whether all were kept.
-  const auto pass = [&](std::optional<std::size_t> expected) {
+  constexpr std::size_t written_while_checking = std::size_t{1} << 17;
+  // JSON zones come one at a time: they go out in pieces of this many bytes.
+  constexpr std::size_t piece = std::size_t{1} << 16;
+  // Returns whether every zone was written.
+  const auto pass = [&](bool write_all) {
     std::int64_t offset = 0;
     std::size_t count = 0;
-    const bool keep_all = expected.has_value();
-    nav_data.clear();
-    nav_data.reserve(room +
-                     (keep_all ? *expected : std::min(most_in_file, kept_while_checking)) * record_size);
-    nav_data.resize(room);
+    bool kept = true;
+    records.truncate(0);
     const byte_reader read = [&](std::span<char> into) {
       const auto n = fd.read_all_at(into.data(), into.size(), offset);
       if (!n) throw std::runtime_error("Stream read error");
       offset += static_cast<std::int64_t>(*n);
       return *n;
     };
-    bool kept = true;
-    // Past kept_while_checking zones on the first pass, only counted.
+    // Past written_while_checking zones on the first pass, only counted.
     const auto over = [&](std::size_t zones) {
       count += zones;
-      if (count <= kept_while_checking || keep_all) return false;
-      if (kept) byte_buffer(room).swap(nav_data);
-      kept = false;
-      return true;
+      kept = kept && (write_all || count <= written_while_checking);
+      return !kept;
     };
-    if (json)
+    if (json) {
+      byte_buffer pending;
       read_zones_json(read, most_areas, [&](const nav_record& r) {
-        if (!over(1)) append(r);
+        if (over(1)) return;
+        const record_bytes b = encode_record(r);
+        pending.insert(pending.end(), b.begin(), b.end());
+        if (pending.size() >= piece) {
+          records.append(pending);
+          pending.clear();
+        }
       });
-    else
-      read_zone_records_csv(read, most_areas, [&](std::span<const std::uint8_t> records) {
-        if (!over(records.size() / record_size))
-          nav_data.insert(nav_data.end(), records.begin(), records.end());
+      if (kept) records.append(pending);
+    } else {
+      read_zone_records_csv(read, most_areas, [&](std::span<const std::uint8_t> batch) {
+        if (!over(batch.size() / record_size)) records.append(batch);
       });
-    return std::pair(count, kept);
+    }
+    return kept;
   };
-  if (const auto [count, kept] = pass(std::nullopt); !kept) pass(count);
+  if (!pass(false)) pass(true);
 }
 
 }  // namespace
@@ -125,18 +120,15 @@ int rewrite_navigation(const std::string& map_path, const navigation_builder& bu
     // navigation data starts.
     editor_state state;
     read_map_start(map_path, state);
-
-    // The new file is built in one buffer: the map's start (filled in by the
-    // write), then the records.
-    const std::size_t room = state.loaded->has_prefix ? static_cast<std::size_t>(state.nav_start) : 0;
-    byte_buffer file;
-    if (const std::optional<int> status = build(room, file)) return *status;
-    state.header.nav_size = static_cast<std::int32_t>(file.size() - room);
     // The map is written only if it is still the file that was read: nobody
     // answers a question here, so a change in between is a failure.
     null_ui_services quiet;
-    const bool written = room > 0 ? write_map_file_in_place(state, file, quiet, "")
-                                  : write_map_file(state, file, quiet, "");  // refuses the cut
+    std::optional<int> status;
+    const bool written = write_map_file_streamed(state, quiet, "", [&](byte_sink& records) {
+      status = build(records);
+      return !status;
+    });
+    if (status) return *status;
     if (!written) return failure(changed_on_disk_text(map_path) + "; nothing was written");
   } catch (const map_file_error& e) {
     // Navigation data that does not fit: the reason, as the window gives it.
@@ -154,9 +146,9 @@ int run_replace(const std::vector<std::string>& args) {
   const bool json = arguments.has("--json");
   const std::string& map_path = arguments.positional[0];
   const std::string& zones_path = arguments.positional[1];
-  return rewrite_navigation(map_path, [&](std::size_t room, byte_buffer& file) -> std::optional<int> {
+  return rewrite_navigation(map_path, [&](byte_sink& records) -> std::optional<int> {
     try {
-      read_zones_file(zones_path, json, room, file);
+      read_zones_file(zones_path, json, records);
     } catch (const zones_error& e) {
       if (e.line_in_text()) return failure(zones_path + ": " + e.what());
       return failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());

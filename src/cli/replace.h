@@ -24,14 +24,14 @@ int run_replace(const std::vector<std::string>& args);
 
 // The write of replace, for every command that rebuilds a map's navigation
 // data. Undoes an interrupted save of map_path, reads the start of the map
-// with a load's checks, then calls build with `room` (how many bytes the map's
-// start takes) and a buffer that build fills with room bytes (left as they
-// are: the write puts the map's start there) followed by the new navigation
-// records. The map is then replaced in one atomic step, journaled, when it is
-// still the file that was read. build returns an exit status to end with
-// instead of writing, or nothing to go on. Any failure prints "navareo-cli:
-// <message>" and gives 1, the map left unchanged.
-using navigation_builder = std::function<std::optional<int>(std::size_t room, byte_buffer& file)>;
+// with a load's checks and makes sure that it can be written, then calls
+// build, which appends the new navigation records to the sink it gets; they
+// go to the new file as they come. The map is then replaced in one atomic
+// step, journaled, when it is still the file that was read. build returns an
+// exit status to end with instead of writing (the map is left as it was), or
+// nothing to go on. Any failure prints "navareo-cli: <message>" and gives 1,
+// the map left unchanged.
+using navigation_builder = std::function<std::optional<int>(byte_sink& records)>;
 int rewrite_navigation(const std::string& map_path, const navigation_builder& build);
 
 }  // namespace navareo

@@ -111,11 +111,12 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 
 namespace {
 
-// The checks and the write of write_map_file; build(kept) makes the new
-// file's bytes from the bytes kept before the navigation data.
-template <typename build_fn>
+// The checks and the write of write_map_file; write(kept, out) puts the new
+// file's bytes into out from the bytes kept before the navigation data, or
+// returns false to leave the file as it was.
+template <typename write_fn>
 bool write_checked_map_file(editor_state& state, ui_services& ui, const std::string& journal_dir,
-                            build_fn build) {
+                            bool flush_while_writing, write_fn write) {
   const std::string& path = state.current_file;
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
@@ -139,39 +140,64 @@ bool write_checked_map_file(editor_state& state, ui_services& ui, const std::str
     check_cut(path, size, state.nav_start);
     kept = current;
   }
-  const byte_buffer saved = build(kept);
   replace_options options;
   options.journal_dir = journal_dir;
   options.expected = now;
+  file_replacement out(path, options, flush_while_writing);
+  if (!write(kept, out)) return false;
   auto after = std::make_shared<loaded_file>();
-  after->identity = replace_file_atomically(path, saved, options);
-  after->prefix.assign(saved.begin(), saved.begin() + state.nav_start);
+  after->identity = out.commit();
+  // The new file's start: the header as written, then the kept bytes.
+  after->prefix.assign(kept.begin(), kept.begin() + state.nav_start);
+  const auto head = encode_header(state.header);
+  std::copy(head.begin(), head.end(), after->prefix.begin());
   after->has_prefix = true;
   state.loaded = std::move(after);
   return true;
 }
 
+// The records part of a file being written: sizes count from its start.
+class records_after final : public byte_sink {
+ public:
+  records_after(file_replacement& file, std::int64_t start) : file_(file), start_(start) {}
+  void append(std::span<const std::uint8_t> bytes) override { file_.append(bytes); }
+  std::int64_t size() const override { return file_.size() - start_; }
+  void truncate(std::int64_t size) override { file_.truncate(start_ + size); }
+
+ private:
+  file_replacement& file_;
+  std::int64_t start_;
+};
+
 }  // namespace
 
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
                     const std::string& journal_dir) {
-  return write_checked_map_file(state, ui, journal_dir, [&](std::span<const std::uint8_t> kept) {
-    return rebuild_map_file(state.current_file, kept, state.header, state.nav_start, nav_data);
-  });
+  return write_checked_map_file(
+      state, ui, journal_dir, false, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
+        out.append(rebuild_map_file(state.current_file, kept, state.header, state.nav_start, nav_data));
+        return true;
+      });
 }
 
-bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
-                             const std::string& journal_dir) {
-  return write_checked_map_file(state, ui, journal_dir, [&](std::span<const std::uint8_t> kept) {
-    const std::int32_t start = state.nav_start;
-    check_cut(state.current_file, kept.size(), start);
-    if (file.size() < static_cast<std::size_t>(start))
-      throw std::logic_error("no room for the bytes before the navigation data");
-    const auto head = encode_header(state.header);
-    std::copy(head.begin(), head.end(), file.begin());
-    std::copy(kept.begin() + header_size, kept.begin() + start, file.begin() + header_size);
-    return std::move(file);
-  });
+bool write_map_file_streamed(editor_state& state, ui_services& ui, const std::string& journal_dir,
+                             const std::function<bool(byte_sink& records)>& write_records) {
+  return write_checked_map_file(
+      state, ui, journal_dir, true, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
+        const std::int32_t start = state.nav_start;
+        check_cut(state.current_file, kept.size(), start);
+        // The header goes in again once the records' size is known.
+        out.append(kept.first(static_cast<std::size_t>(start)));
+        records_after records(out, start);
+        if (!write_records(records)) return false;
+        const std::int64_t nav_size = records.size();
+        if (nav_size > std::numeric_limits<std::int32_t>::max())
+          throw std::runtime_error("Too many areas to save: " +
+                                   std::to_string(nav_size / static_cast<std::int64_t>(record_size)));
+        state.header.nav_size = static_cast<std::int32_t>(nav_size);
+        out.overwrite(0, encode_header(state.header));
+        return true;
+      });
 }
 
 bool save_navigation_data(editor_state& state, const area_table& table, ui_services& ui) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,11 +91,15 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
                     const std::string& journal_dir);
 
-// The same for navigation data built in place: file holds nav_start bytes of
-// room, then the navigation data. The room is filled with the header and the
-// kept bytes, and file is taken: a large map is never held twice.
-bool write_map_file_in_place(editor_state& state, byte_buffer& file, ui_services& ui,
-                             const std::string& journal_dir);
+// The same for navigation data that is made while the file is written, so
+// that a large map is never held in memory: the checks come first (a file
+// that cannot be written is refused before anything is made), then
+// write_records appends the new records to the sink it gets, behind the map's
+// start, while the disk keeps what it was given. write_records returns false
+// to leave the file as it was (false is returned then too); nav_size is set
+// from what it appended.
+bool write_map_file_streamed(editor_state& state, ui_services& ui, const std::string& journal_dir,
+                             const std::function<bool(byte_sink& records)>& write_records);
 
 inline std::string changed_beyond_zones_text(const std::string& path) {
   return changed_on_disk_text(path) +

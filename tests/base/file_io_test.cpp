@@ -374,5 +374,90 @@ TEST(file_io, a_file_changed_since_it_was_read_is_not_replaced) {
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"map.cmp"});
 }
 
+// Content made while it is written: appended in pieces, cut back and written
+// over, then put in place; the same whether it goes through a temporary file
+// (with or without flushes along the way) or into the file itself.
+TEST(file_io, a_replacement_written_piece_by_piece_holds_exactly_what_was_made) {
+  struct case_ {
+    const char* what;
+    bool second_link;
+    bool flush_while_writing;
+  };
+  for (const case_ c :
+       {case_{"through a temporary file", false, false}, case_{"flushed while written", false, true},
+        case_{"into the file itself", true, false}, case_{"into the file itself, flushed", true, true}}) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("scratch").c_str(), 0700), 0);
+    const std::string map = dir.write("map.cmp", std::vector<std::uint8_t>(3000, 1));
+    if (c.second_link) {
+      ASSERT_EQ(::link(map.c_str(), dir.file("other.cmp").c_str()), 0);
+    }
+    const struct stat before = stat_of(map);
+    // More than a flush waits for, in pieces of odd sizes.
+    std::vector<std::uint8_t> made;
+    for (std::size_t k = 0; k < 5000; ++k) made.push_back(static_cast<std::uint8_t>(k * 7));
+    replace_options options;
+    options.journal_dir = dir.file("scratch");
+    file_replacement out(map, options, c.flush_while_writing);
+    for (std::size_t at = 0, n = 1; at < made.size(); at += n, n = n * 3 % 1000 + 1)
+      out.append(std::span(made).subspan(at, std::min(n, made.size() - at)));
+    out.append(std::vector<std::uint8_t>(600000, 0xEE));
+    out.truncate(2000);  // a second pass starts again from here, and writes less
+    out.append(std::span(made).subspan(2000));
+    out.append(std::span(made).first(10));
+    out.overwrite(1, std::vector<std::uint8_t>{9, 9});
+    EXPECT_EQ(out.size(), 5010);
+    EXPECT_EQ(read_bytes(map), std::vector<std::uint8_t>(3000, 1));  // nothing shows before the commit
+    const file_identity after = out.commit();
+    std::vector<std::uint8_t> expected = made;
+    expected.insert(expected.end(), made.begin(), made.begin() + 10);
+    expected[1] = expected[2] = 9;
+    EXPECT_EQ(read_bytes(map), expected);
+    EXPECT_EQ(after, identity_of_path(map));
+    EXPECT_EQ(after.inode == before.st_ino, c.second_link);
+    const std::vector<std::string> left = c.second_link
+                                              ? std::vector<std::string>{"map.cmp", "other.cmp", "scratch"}
+                                              : std::vector<std::string>{"map.cmp", "scratch"};
+    EXPECT_EQ(folder_entries(dir.path()), left);
+  }
+}
+
+// A replacement given up, or one whose flush along the way failed, leaves the
+// file as it was and nothing else. The system reports a failed write-back to
+// one flush only: the last flush succeeding must not hide it.
+TEST(file_io, a_replacement_that_is_given_up_or_fails_leaves_the_file_as_it_was) {
+  struct case_ {
+    const char* what;
+    bool commit;
+    io_faults faults;
+  };
+  io_faults data_sync_fails;
+  data_sync_fails.fail_data_sync = true;
+  io_faults write_fails;
+  write_fails.fail_write_after = 700000;
+  for (const case_& c :
+       {case_{"given up", false, {}}, case_{"a flush along the way fails", true, data_sync_fails},
+        case_{"a write fails", true, write_fails}}) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const std::string map = dir.write("map.cmp", {1, 2, 3});
+    const std::vector<std::uint8_t> piece(100000, 0x42);
+    std::string failure;
+    injected_io_faults() = c.faults;
+    try {
+      file_replacement out(map, {}, true);
+      for (int k = 0; k < 10; ++k) out.append(piece);
+      if (c.commit) out.commit();
+    } catch (const std::runtime_error& e) {
+      failure = e.what();
+    }
+    injected_io_faults() = {};
+    EXPECT_EQ(failure.starts_with("Cannot write file " + map + ": "), c.commit) << failure;
+    EXPECT_EQ(read_bytes(map), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"map.cmp"});
+  }
+}
+
 }  // namespace
 }  // namespace navareo
