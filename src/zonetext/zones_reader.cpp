@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "areas/entry_fields.h"
 #include "base/cp1250.h"
@@ -97,17 +100,29 @@ class csv_zones_parser {
   std::int64_t line() const { return line_; }
 
   void feed(std::string_view bytes) {
+    piece_end_ = bytes.data() + bytes.size();
     std::size_t at = 0;
     while (at < bytes.size()) {
       // A whole line at hand, after the header: most lines are read at once.
       if (state_ == state::field_start && !started_ && header_seen_ && need_ == 0) {
-        const std::size_t end = bytes.find('\n', at);
-        if (end != std::string_view::npos && simple_line(bytes.substr(at, end - at))) {
-          at = end + 1;
-          ++line_;
-          record_line_ = line_;
-          continue;
+        // Whether the line at hand was read at once; nothing when it was not
+        // found whole.
+        std::optional<bool> simple;
+#if defined(__SSE2__)
+        if (bytes.size() - at >= scanned && separator_ != 0) simple = scanned_line(bytes.data() + at, at);
+#endif
+        if (!simple) {
+          const std::size_t end = bytes.find('\n', at);
+          if (end != std::string_view::npos) {
+            simple = simple_line(bytes.substr(at, end - at));
+            if (*simple) {
+              at = end + 1;
+              ++line_;
+              record_line_ = line_;
+            }
+          }
         }
+        if (simple.value_or(false)) continue;
       }
       // Most bytes are plain ASCII inside a field: those are taken as a run.
       if ((state_ == state::plain || state_ == state::quoted) && need_ == 0) {
@@ -245,6 +260,68 @@ class csv_zones_parser {
     // The last field ends with the line.
     if (count != 5 || line.size() - start > longest_field) return false;
     ends[count] = line.size();
+    use_fields(line, ends);
+    return true;
+  }
+
+#if defined(__SSE2__)
+  // How many bytes scanned_line looks at.
+  static constexpr std::size_t scanned = 64;
+
+  // simple_line for the line that starts at p, when it ends (LF) within the
+  // next 64 bytes: their bytes that stop a field are found sixteen at a time.
+  // Nothing when the line goes on past them; otherwise whether it was read,
+  // with at moved past it when it was.
+  std::optional<bool> scanned_line(const char* p, std::size_t& at) {
+    const char other = separator_ == ',' ? '\t' : ',';
+    const __m128i line_end = _mm_set1_epi8('\n'), separator = _mm_set1_epi8(separator_),
+                  other_separator = _mm_set1_epi8(other), quote = _mm_set1_epi8('"'),
+                  carriage_return = _mm_set1_epi8('\r');
+    std::uint64_t ends_at = 0, separators = 0, stops = 0;
+    // Most lines end within the first 32 bytes.
+    for (std::size_t k = 0; k < scanned / 16 && (ends_at == 0 || k % 2 == 1); ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto bits = [k](__m128i m) {
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k);
+      };
+      ends_at |= bits(_mm_cmpeq_epi8(v, line_end));
+      separators |= bits(_mm_cmpeq_epi8(v, separator));
+      // The other separator, a quote, a carriage return, and (its own top
+      // bit) anything not ASCII.
+      stops |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, other_separator), _mm_cmpeq_epi8(v, quote)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, carriage_return), v)));
+    }
+    if (ends_at == 0) return std::nullopt;
+    const auto line_feed = static_cast<std::size_t>(std::countr_zero(ends_at));
+    std::size_t length = line_feed;
+    if (length > 0 && p[length - 1] == '\r') --length;
+    const std::uint64_t in_line = (std::uint64_t{1} << length) - 1;
+    const auto read = [&] {
+      at += line_feed + 1;
+      ++line_;
+      record_line_ = line_;
+      return true;
+    };
+    if (length == 0) return read();  // a blank line
+    separators &= in_line;
+    if ((stops & in_line) != 0) return false;
+    // Exactly five separators, and no field longer than any value.
+    std::size_t ends[6];
+    std::size_t start = 0;
+    for (std::size_t f = 0; f < 6; ++f) {
+      if ((separators == 0) != (f == 5)) return false;
+      ends[f] = f < 5 ? static_cast<std::size_t>(std::countr_zero(separators)) : length;
+      separators &= separators - 1;
+      if (ends[f] - start > longest_field) return false;
+      start = ends[f] + 1;
+    }
+    use_fields(std::string_view(p, length), ends);
+    return read();
+  }
+#endif
+
+  // The zone of a line whose six fields end at ends.
+  void use_fields(std::string_view line, const std::size_t (&ends)[6]) {
     const auto field = [&](std::size_t f) {
       const std::size_t from = f == 0 ? 0 : ends[f - 1] + 1;
       return line.substr(from, ends[f] - from);
@@ -252,7 +329,6 @@ class csv_zones_parser {
     if (++zones_ > most_) throw zones_error(line_, too_many_areas_text(most_));
     if (!plain_record(line, ends))
       deliver(record_of(line_, field(0), {field(1), field(2), field(3), field(4), field(5)}));
-    return true;
   }
 
   // The usual line, read with no branch that its lengths decide: five
@@ -260,12 +336,19 @@ class csv_zones_parser {
   // that a record can hold. False for anything else, which record_of reads
   // (and refuses, when it must) as it reads every line.
   bool plain_record(std::string_view line, const std::size_t (&ends)[6]) {
-    // A copy with room after it, so that every field can be read as three
-    // bytes whatever its length.
-    constexpr std::size_t room = 64;
-    if (line.size() > room - 4) return false;
-    char padded[room] = {};
-    std::memcpy(padded, line.data(), line.size());
+    // Every field is read as whole words, past its end: from the piece when
+    // it has room enough after the line, otherwise from a copy with room.
+    // The longest line read here, and how far past a line's start a word may
+    // be read (a number's word starts at most at its last byte).
+    constexpr std::size_t longest_line = 60, room = longest_line + 8;
+    if (line.size() > longest_line) return false;
+    char padded[room];
+    const char* text = line.data();
+    if (piece_end_ - text < static_cast<std::ptrdiff_t>(room)) {
+      std::memset(padded, 0, room);
+      std::memcpy(padded, line.data(), line.size());
+      text = padded;
+    }
     const std::size_t name_length = ends[0];
     // A name without NUL (bytes past 0x7F were ruled out) that a record holds;
     // its record bytes are the name and then zero bytes, made a word at a time.
@@ -274,38 +357,52 @@ class csv_zones_parser {
     for (std::size_t k = 0; k < 4; ++k) {
       const std::size_t in_word = std::min<std::size_t>(name_length - std::min(name_length, 8 * k), 8);
       const std::uint64_t keep = in_word == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * in_word)) - 1;
-      const std::uint64_t word = load_word(padded + 8 * k, 8) & keep;
+      const std::uint64_t word = load_word(text + 8 * k, 8) & keep;
       bad |= (bytes_equal(word, '\0') & keep & high_bits) != 0;
       std::uint64_t stored = word;
       if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap64(stored);
       std::memcpy(record + 5 + 8 * k, &stored, 8);
     }
-    std::uint8_t numbers[5];
+    // A number's bytes, by its length: which of its first three count, and
+    // what each is worth. A length of 0 or more than 3 is refused.
+    static constexpr std::uint32_t digit_bytes[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0};
+    static constexpr std::uint32_t worth[5][3] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}, {0, 0, 0}};
     for (std::size_t f = 1; f < 6; ++f) {
-      const std::size_t from = ends[f - 1] + 1, n = ends[f] - from;
-      const auto digit = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(padded[from + i])) - '0';
-      };
-      const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2);
-      const unsigned value = n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : d0 * 100 + d1 * 10 + d2;
-      bad |= (n - 1 > 2) | (d0 > 9) | ((n >= 2) & (d1 > 9)) | ((n >= 3) & (d2 > 9)) | (value > 255);
-      numbers[f - 1] = static_cast<std::uint8_t>(value);
+      const std::size_t from = ends[f - 1] + 1;
+      const std::size_t n = std::min<std::size_t>(ends[f] - from, 4);
+      const auto word = static_cast<std::uint32_t>(load_word(text + from, 8));
+      // Bytes of ASCII (the only ones here): at least '0', and past '9'.
+      const std::uint32_t from_zero = ((word | 0x80808080u) - 0x30303030u) & 0x80808080u;
+      const std::uint32_t past_nine = ((word & 0x7F7F7F7Fu) + 0x46464646u) & 0x80808080u;
+      bad |= n == 0 || n == 4 || ((~from_zero | past_nine) & 0x80808080u & digit_bytes[n]) != 0;
+      const std::uint32_t value = ((word & 0xFF) - '0') * worth[n][0] +
+                                  (((word >> 8) & 0xFF) - '0') * worth[n][1] +
+                                  (((word >> 16) & 0xFF) - '0') * worth[n][2];
+      bad |= value > 255;
+      record[f - 1] = static_cast<std::uint8_t>(value);
     }
     if (bad) return false;
     if (take_) {
-      // Straight into the record's bytes: the name, then zero bytes.
-      std::copy_n(numbers, 5, record);
-      batch_.insert(batch_.end(), record, record + record_size);
+      // Straight into the record's bytes: the numbers, the name, then zero bytes.
+      add_record(record);
       return true;
     }
-    record_.name.assign(padded, name_length);
-    record_.left = numbers[0];
-    record_.top = numbers[1];
-    record_.width = numbers[2];
-    record_.height = numbers[3];
-    record_.fxt = numbers[4];
+    record_.name.assign(text, name_length);
+    record_.left = record[0];
+    record_.top = record[1];
+    record_.width = record[2];
+    record_.height = record[3];
+    record_.fxt = record[4];
     (*sink_)(record_);
     return true;
+  }
+
+  // Adds a record's bytes to those not yet handed over.
+  void add_record(const std::uint8_t* record) {
+    if (batch_size_ + record_size > batch_.size())
+      batch_.resize(std::max<std::size_t>(2 * batch_.size(), 4096));
+    std::memcpy(batch_.data() + batch_size_, record, record_size);
+    batch_size_ += record_size;
   }
 
   void deliver(const nav_record& r) {
@@ -313,14 +410,13 @@ class csv_zones_parser {
       (*sink_)(r);
       return;
     }
-    const record_bytes b = encode_record(r);
-    batch_.insert(batch_.end(), b.begin(), b.end());
+    add_record(encode_record(r).data());
   }
   // Hands over the records gathered so far.
   void flush() {
-    if (!take_ || batch_.empty()) return;
-    (*take_)(batch_);
-    batch_.clear();
+    if (!take_ || batch_size_ == 0) return;
+    (*take_)(std::span(batch_).first(batch_size_));
+    batch_size_ = 0;
   }
 
   // n (1 to 8) bytes from p as a word, the first in the lowest byte.
@@ -438,7 +534,10 @@ class csv_zones_parser {
   std::size_t most_;
   const zone_sink* sink_;
   const record_sink* take_;
-  std::vector<std::uint8_t> batch_;  // records not yet handed to take_
+  // Records not yet handed to take_: the first batch_size_ bytes.
+  std::vector<std::uint8_t> batch_;
+  std::size_t batch_size_ = 0;
+  const char* piece_end_ = nullptr;  // the end of the bytes being fed
   state state_ = state::field_start;
   std::int64_t line_ = 1;         // the line being read
   std::int64_t record_line_ = 1;  // the line the record being read started on

@@ -801,9 +801,12 @@ TEST(zones_readers, lines_read_at_once_and_byte_by_byte_agree) {
     }
     return out;
   };
+  // Names around the longest a record holds, and lines around the longest
+  // read at once.
+  const std::string longest(30, 'n'), one_too_long(31, 'n'), long_line(70, 'w'), control(44, 'L');
   const std::vector<std::string> names = {
-      "",      "a",       "Downtown", "Liberty City 1", "\"q,uoted\"", "tab\tx", "\xC5\xA0koda",
-      "cr\rx", "quo\"te", "\xFF"};
+      "",      "a",       "Downtown", "Liberty City 1", "\"q,uoted\"", "tab\tx",  "\xC5\xA0koda",
+      "cr\rx", "quo\"te", "\xFF",     longest,          one_too_long,  long_line, control + "\x01"};
   const std::vector<std::string> numbers = {"0",   "7",  "42",  "255", "007", " 5",
                                             "256", "-1", "$1F", "x",   "",    "1234"};
   std::mt19937 random(2026);
