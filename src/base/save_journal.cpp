@@ -196,9 +196,10 @@ byte_buffer build_journal(const std::string& target, const target_identity& id,
   std::size_t kept = 0;
   for (const auto& r : ranges)
     if (r.offset < old.size()) kept += std::min<std::size_t>(r.length, old.size() - r.offset);
-  byte_buffer out;
+  // Made from the magic, then reserved: g++ 12 at -O3 takes inserts into a
+  // reserved empty vector for writes past its end and warns.
+  byte_buffer out(magic, magic + sizeof magic);
   out.reserve(sizeof magic + 64 + target.size() + 8 + ranges.size() * 16 + kept + 8);
-  out.insert(out.end(), magic, magic + sizeof magic);
   put_u64(out, 0);  // the total length, known at the end
   put_u64(out, id.device);
   put_u64(out, id.inode);

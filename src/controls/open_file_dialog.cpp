@@ -45,14 +45,16 @@ std::optional<std::string> exact_local_path(const QString& shown) {
     const std::string folder = path.empty() ? "/" : path;
     const std::string plain = QFile::encodeName(part).toStdString();
     if (exists(path + "/" + plain)) {
-      path += "/" + plain;
+      path += '/';
+      path += plain;
       continue;
     }
     const auto entry = entry_read_as(folder, part);
     if (!entry) return std::nullopt;
-    path += "/" + *entry;
+    path += '/';
+    path += *entry;
   }
-  if (path.empty()) path = "/";
+  if (path.empty()) path.push_back('/');
   return exists(path) ? std::optional(path) : std::nullopt;
 }
 
