@@ -72,7 +72,18 @@ int run_cover(const std::vector<std::string>& args) {
   const std::string& path = arguments.positional[0];
   if (arguments.has("--dry-run")) return dry_run(path);
 
+  // A map with nothing to cover is left alone before anything is made to
+  // write it, so that one that cannot be written gets the answer a dry run
+  // gives. Anything else, errors included, is for the write to say.
   std::optional<gap_plan> plan;
+  try {
+    undo_interrupted_save_and_say_so(path);
+    plan = plan_of_file(path, nullptr);
+  } catch (const std::exception&) {
+    plan.reset();
+  }
+  if (plan && plan->result == gap_plan::outcome::nothing_to_cover) return print_text(plan->message() + "\n");
+  plan.reset();
   const int status = rewrite_navigation(path, [&](byte_sink& records) -> std::optional<int> {
     plan = plan_of_file(path, &records);
     if (plan->result == gap_plan::outcome::nothing_to_cover) return exit_done;

@@ -1,5 +1,6 @@
 // navareo-cli cover, run as a program on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <string>
@@ -132,6 +133,7 @@ TEST(navareo_cli_cover, refusals_leave_the_file_as_it_was) {
     std::string options;
     int status;
     std::string out, err;
+    bool read_only = false;
   };
   auto cut = truncated.build();
   cut.resize(cut.size() - 10);  // the navigation data runs past the end
@@ -150,12 +152,16 @@ TEST(navareo_cli_cover, refusals_leave_the_file_as_it_was) {
       {"every fxt number in use, dry run", every_fxt.build(), " --dry-run", 1, "", no_fxt},
       {"no gaps", covered.build(), "", 0, nothing, ""},
       {"no gaps, dry run", covered.build(), " --dry-run", 0, header, nothing},
+      {"no gaps in a map that cannot be written", covered.build(), "", 0, nothing, "", true},
       {"an unknown option", ringed_map().build(), " --json", 2, "", "navareo-cli: unknown option --json\n"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
     const std::string map = dir.write("m.cmp", c.file);
+    if (c.read_only) {
+      ASSERT_EQ(::chmod(map.c_str(), 0444), 0);
+    }
     const auto r = run_cli("cover " + shell_quoted(map) + c.options, dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
