@@ -396,6 +396,14 @@ void file_replacement::append(std::span<const std::uint8_t> bytes) {
   if (p.flush) p.flush->wrote(bytes.size());
 }
 
+void file_replacement::append(byte_buffer&& bytes) {
+  parts& p = *parts_;
+  if (p.in_place && p.content.empty())
+    p.content = std::move(bytes);
+  else
+    append(std::span<const std::uint8_t>(bytes));
+}
+
 std::int64_t file_replacement::size() const {
   const parts& p = *parts_;
   return p.in_place ? static_cast<std::int64_t>(p.content.size()) : p.end;

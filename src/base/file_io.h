@@ -114,6 +114,9 @@ class file_replacement final : public byte_sink {
 
   // Failures throw "Cannot write file <path>: <reason>".
   void append(std::span<const std::uint8_t> bytes) override;
+  // The same; the rewrite in place keeps the buffer itself when it is the
+  // first, so that a whole file made in memory is not held twice.
+  void append(byte_buffer&& bytes);
   std::int64_t size() const override;
   void truncate(std::int64_t size) override;
   // Writes over bytes already appended, from offset on.

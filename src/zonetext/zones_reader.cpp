@@ -117,8 +117,7 @@ class csv_zones_parser {
             simple = simple_line(bytes.substr(at, end - at));
             if (*simple) {
               at = end + 1;
-              ++line_;
-              record_line_ = line_;
+              next_line();
             }
           }
         }
@@ -298,8 +297,7 @@ class csv_zones_parser {
     const std::uint64_t in_line = (std::uint64_t{1} << length) - 1;
     const auto read = [&] {
       at += line_feed + 1;
-      ++line_;
-      record_line_ = line_;
+      next_line();
       return true;
     };
     if (length == 0) return read();  // a blank line
@@ -469,10 +467,15 @@ class csv_zones_parser {
 
   void end_line() {
     end_record();
-    ++line_;
-    record_line_ = line_;
+    next_line();
     state_ = state::field_start;
     started_ = false;
+  }
+
+  // The next line starts, and so does the record read from it.
+  void next_line() {
+    ++line_;
+    record_line_ = line_;
   }
 
   void end_record() {
