@@ -44,6 +44,8 @@ quit() {
 
 start "$work/town.cmp"
 main=$(wait_window "$main_title")
+# The message boxes are the windows titled like the main window, less itself.
+win=$main
 eval "$(xdotool getwindowgeometry --shell "$main")"
 MX=$X MY=$Y
 main_at() { xdotool mousemove --sync $((MX + $1)) $((MY + $2)); }

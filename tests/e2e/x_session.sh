@@ -162,11 +162,13 @@ wait_for_dialog() {
   fail "no dialog: $1"
 }
 
-# Waits until a message box is up (a second window titled "Navareo") with the focus.
+# Waits until a message box is up (a window titled "Navareo" other than the
+# main window $win) with the focus. A main window showing a file has its name
+# in the title and is never taken for a box, even when it has the focus.
 wait_for_box() {
   local w
   for _ in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$main_title" 2>/dev/null | grep -vx "$win" || true)
+    w=$(xdotool search --onlyvisible --name '^Navareo$' 2>/dev/null | grep -vx "${win:-none}" || true)
     [[ -n $w ]] && focus_is_on "$w" && return 0
     sleep 0.1
   done
