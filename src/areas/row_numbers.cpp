@@ -17,12 +17,10 @@ row_numbers read_row_numbers(const area_row& row, std::size_t wanted, missing_su
       break;
     }
     const std::string_view text = present ? std::string_view(row.sub_items[out.read]) : std::string_view();
-    const auto v = try_parse_int(text);
-    if (!v) {
+    if (!parse_int_into(text, out.value[out.read])) {
       out.reason = invalid_integer_message(text);
       break;
     }
-    out.value[out.read] = *v;
   }
   return out;
 }

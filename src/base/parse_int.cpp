@@ -44,16 +44,6 @@ std::optional<std::int32_t> parse_decimal(std::string_view text) {
 }  // namespace
 
 std::optional<std::int32_t> try_parse_int(std::string_view text) {
-  // The usual text, one to three decimal digits, read at once.
-  if (!text.empty() && text.size() <= 3) {
-    bool digits = true;
-    std::int32_t value = 0;
-    for (const char c : text) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + (c - '0');
-    }
-    if (digits) return value;
-  }
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   if (text.front() == '$' || text.front() == 'x' || text.front() == 'X') return parse_hex(text.substr(1));

@@ -16,7 +16,13 @@ struct parse_case {
 TEST(parse_int, reads_decimal_and_hex_and_refuses_everything_else) {
   const parse_case cases[] = {
       {"0", 0},
+      {"7", 7},
       {"12", 12},
+      {"255", 255},
+      {"999", 999},
+      {"-1", -1},
+      {"x1", 1},
+      {"$1f", 31},
       {" 12", 12},
       {"   -7", -7},
       {"+5", 5},
@@ -40,6 +46,11 @@ TEST(parse_int, reads_decimal_and_hex_and_refuses_everything_else) {
       {"-2147483649", std::nullopt},
       {"99999999999999999999", std::nullopt},
       {"12a", std::nullopt},
+      {"a1", std::nullopt},
+      {"1:", std::nullopt},
+      {"/5", std::nullopt},
+      {"9/9", std::nullopt},
+      {"9:9", std::nullopt},
       {"12 ", std::nullopt},
       {"1 2", std::nullopt},
       {"\t12", std::nullopt},
@@ -53,6 +64,11 @@ TEST(parse_int, reads_decimal_and_hex_and_refuses_everything_else) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(try_parse_int(c.text), c.value) << "text: \"" << c.text << "\"";
+    // The inline reading of the usual texts agrees, and leaves the value
+    // alone when there is no number.
+    std::int32_t value = -12345;
+    EXPECT_EQ(parse_int_into(c.text, value), c.value.has_value()) << "text: \"" << c.text << "\"";
+    EXPECT_EQ(value, c.value.value_or(-12345)) << "text: \"" << c.text << "\"";
   }
 }
 
