@@ -26,7 +26,7 @@ inline bool parse_int_into(std::string_view text, std::int32_t& value) {
   if (const std::size_t n = text.size(); n - 1 < 3) {
     static constexpr std::int32_t worth[3][3] = {{1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
     const int a = text[0] - '0', b = text[n / 2] - '0', c = text[n - 1] - '0';
-    const auto digit = [](int d) { return static_cast<unsigned>(d) <= 9; };
+    const auto digit = [](int d) -> unsigned { return static_cast<unsigned>(d) <= 9 ? 1 : 0; };
     if (digit(a) & digit(b) & digit(c)) {
       const std::int32_t(&w)[3] = worth[n - 1];
       value = a * w[0] + b * w[1] + c * w[2];
