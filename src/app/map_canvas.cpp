@@ -75,7 +75,7 @@ void map_canvas::invalidate() {
   viewport()->update();
 }
 
-const std::vector<std::optional<rect_values>>& map_canvas::areas() { return document_.analysis().areas; }
+const rect_list& map_canvas::areas() { return document_.analysis().areas; }
 
 map_canvas::row_box map_canvas::box_of(const map_analysis& a, std::size_t row) {
   if (row >= a.areas.size() || !a.areas[row]) return {};

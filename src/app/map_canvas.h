@@ -61,7 +61,7 @@ class map_canvas : public QAbstractScrollArea {
   // for a row that does not read), the rows under a block in priority order,
   // whether a row wins no block though it covers some, and the blocks in no
   // area.
-  const std::vector<std::optional<rect_values>>& areas();
+  const rect_list& areas();
   std::vector<int> rows_under(block_point block);
   bool hidden(int row);
   std::int64_t uncovered_blocks();

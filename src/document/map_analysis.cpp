@@ -28,7 +28,7 @@ map_analysis analyse_rows(const area_table& table) {
   map_analysis a;
   a.whole = ++analyses;
   const auto rows = static_cast<std::size_t>(table.count());
-  a.areas.assign(rows, std::nullopt);
+  a.areas.assign(rows);
   a.zone_of_row.assign(rows, -1);
   a.hidden.assign(rows, false);
   a.row_of_zone.reserve(rows);
@@ -42,7 +42,7 @@ map_analysis analyse_rows(const area_table& table) {
     }
     const auto& v = n.value;
     const rect_values r{v[0], v[1], v[2], v[3]};
-    a.areas[row] = r;
+    a.areas.set(row, r);
     a.zone_of_row[row] = static_cast<int>(a.row_of_zone.size());
     a.row_of_zone.push_back(static_cast<int>(row));
     add_outline(a.outlines, r, +1);
@@ -63,12 +63,13 @@ bool update_row(map_analysis& a, const area_table& table, int row) {
   const row_numbers n = read_row_numbers(*r);
   if (index < 0 || !n.has(5)) return false;
   const auto& v = n.value;
-  std::optional<rect_values>& area = a.areas[static_cast<std::size_t>(row)];
-  const block_rect before = blocks_of(*area);
-  add_outline(a.outlines, *area, -1);
-  area = rect_values{v[0], v[1], v[2], v[3]};
-  add_outline(a.outlines, *area, +1);
-  const block_rect after = blocks_of(*area);
+  const rect_values old = *a.areas[static_cast<std::size_t>(row)];
+  const rect_values area{v[0], v[1], v[2], v[3]};
+  const block_rect before = blocks_of(old);
+  add_outline(a.outlines, old, -1);
+  a.areas.set(static_cast<std::size_t>(row), area);
+  add_outline(a.outlines, area, +1);
+  const block_rect after = blocks_of(area);
   a.touched.push_back(row);
   const auto count = static_cast<std::int32_t>(a.row_of_zone.size());
   const auto blocks = [&a](std::int32_t i) { return a.blocks_of_zone(i); };

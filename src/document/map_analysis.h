@@ -23,10 +23,10 @@ struct map_analysis {
   // The priority map over the rows whose numbers read, in table order: its
   // area indexes count those rows only (row_of_zone turns one into a row).
   coverage cover;
-  std::vector<std::optional<rect_values>> areas;  // per row; nothing for a row that does not read
-  std::vector<int> zone_of_row;                   // per row, its area index, -1 none
-  std::vector<int> row_of_zone;                   // per area index, its row
-  std::vector<bool> hidden;                       // per row: covers blocks but wins none
+  rect_list areas;               // per row; nothing for a row that does not read
+  std::vector<int> zone_of_row;  // per row, its area index, -1 none
+  std::vector<int> row_of_zone;  // per area index, its row
+  std::vector<bool> hidden;      // per row: covers blocks but wins none
   // The outlines of every row whose area reads, as the main window draws
   // them, and how many rows do not read (the outlines serve only when none).
   outline_union outlines;

@@ -70,8 +70,7 @@ area_rect row_rect(const area_row& row) {
 }
 
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known,
-                   const outline_union* all) {
+                   overlay_canvas& canvas, const rect_list* known, const outline_union* all) {
   if (loading) return;
   const std::span<const area_row> rows = table.rows();
   const auto rect_of = [&](std::size_t i) {

@@ -135,7 +135,7 @@ area_rect row_rect(const area_row& row);
 // given, is the union of every row's outline, each row known: the pass then
 // draws it as it stands.
 void paint_overlay(const area_table& table, bool loading, rgb_colour area_colour, rgb_colour selection_colour,
-                   overlay_canvas& canvas, const std::vector<std::optional<rect_values>>* known = nullptr,
+                   overlay_canvas& canvas, const rect_list* known = nullptr,
                    const outline_union* all = nullptr);
 
 }  // namespace navareo

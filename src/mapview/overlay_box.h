@@ -30,7 +30,7 @@ class overlay_box : public QWidget, public failure_route {
   std::function<QColor()> selection_colour;
   // The rows' numbers already read, per row (paint_overlay's known); unset
   // or null: the paint reads every row itself.
-  std::function<const std::vector<std::optional<rect_values>>*()> known_areas;
+  std::function<const rect_list*()> known_areas;
   // The union of every row's outline when each row reads (paint_overlay's
   // all); unset or null: the paint gathers it.
   std::function<const outline_union*()> all_outlines;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
+#include <stdexcept>
 
 #include "areas/row_numbers.h"
 #include "base/parse_int.h"
@@ -89,9 +91,36 @@ std::optional<rect_values> row_values(const area_row& row) {
   return rect_values{n.value[0], n.value[1], n.value[2], n.value[3]};
 }
 
-std::vector<std::optional<rect_values>> table_values(const area_table& table) {
-  std::vector<std::optional<rect_values>> out;
-  out.reserve(table.rows().size());
+rect_list::rect_list(std::initializer_list<std::optional<rect_values>> rows) {
+  for (const auto& r : rows) push_back(r);
+}
+
+void rect_list::assign(std::size_t rows) {
+  rects_.assign(rows, packed{});
+  known_.assign(rows, false);
+}
+
+rect_list::packed rect_list::pack(const rect_values& r) {
+  const auto fit = [](std::int64_t v) {
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+      throw std::out_of_range("an area's number beyond 32 bits");
+    return static_cast<std::int32_t>(v);
+  };
+  return {fit(r.left), fit(r.top), fit(r.width), fit(r.height)};
+}
+
+void rect_list::set(std::size_t row, const std::optional<rect_values>& r) {
+  rects_.at(row) = r ? pack(*r) : packed{};
+  known_[row] = r.has_value();
+}
+
+void rect_list::push_back(const std::optional<rect_values>& r) {
+  rects_.push_back(r ? pack(*r) : packed{});
+  known_.push_back(r.has_value());
+}
+
+rect_list table_values(const area_table& table) {
+  rect_list out;
   for (const area_row& row : table.rows()) out.push_back(row_values(row));
   return out;
 }
@@ -212,9 +241,8 @@ std::vector<std::string> decimal_texts(const rect_values& r) {
   return {std::to_string(r.left), std::to_string(r.top), std::to_string(r.width), std::to_string(r.height)};
 }
 
-press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        const std::vector<int>& under, int selected, std::int64_t px, std::int64_t py,
-                        bool ctrl, bool alt) {
+press_outcome map_press(const zoom_view& view, const rect_list& areas, const std::vector<int>& under,
+                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt) {
   if (ctrl) return {-1, gesture_kind::create, grip::none};
   const block_point b = block_at(view, px, py);
   const bool has_selected = selected >= 0 && static_cast<std::size_t>(selected) < areas.size() &&
@@ -238,9 +266,9 @@ press_outcome map_press(const zoom_view& view, const std::vector<std::optional<r
   return {under.front(), gesture_kind::move, grip::body};
 }
 
-press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        const std::vector<int>& under, const std::vector<int>& selection, std::int64_t px,
-                        std::int64_t py, bool ctrl, bool alt, bool shift) {
+press_outcome map_press(const zoom_view& view, const rect_list& areas, const std::vector<int>& under,
+                        const std::vector<int>& selection, std::int64_t px, std::int64_t py, bool ctrl,
+                        bool alt, bool shift) {
   const int first = selection.empty() ? -1 : selection.front();
   if (ctrl) {
     press_outcome o = map_press(view, areas, under, first, px, py, true, false);
@@ -293,7 +321,7 @@ block_point arrow_shift(arrow a, int step) {
   return {};
 }
 
-std::vector<int> rows_inside(const std::vector<std::optional<rect_values>>& areas, const block_range& band) {
+std::vector<int> rows_inside(const rect_list& areas, const block_range& band) {
   std::vector<int> out;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     if (!areas[i]) continue;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,7 +119,63 @@ struct rect_values {
   friend bool operator==(const rect_values&, const rect_values&) = default;
 };
 std::optional<rect_values> row_values(const area_row& row);
-std::vector<std::optional<rect_values>> table_values(const area_table& table);
+
+// One row's rectangle as a rect_list hands it out: a copy, read as an
+// optional<rect_values> is (tested, then * or ->). * gives a value, so a
+// reference bound to it keeps it; -> points into this copy.
+class listed_rect {
+ public:
+  listed_rect() = default;
+  explicit listed_rect(const rect_values& r) : value_(r), known_(true) {}
+  explicit operator bool() const { return known_; }
+  bool has_value() const { return known_; }
+  rect_values operator*() const { return value_; }
+  const rect_values* operator->() const { return &value_; }
+  operator std::optional<rect_values>() const {
+    return known_ ? std::optional<rect_values>(value_) : std::nullopt;
+  }
+  friend bool operator==(const listed_rect& a, const std::optional<rect_values>& b) {
+    return a.known_ == b.has_value() && (!b || a.value_ == *b);
+  }
+
+ private:
+  rect_values value_{};
+  bool known_ = false;
+};
+
+// Each row's rectangle, or nothing for a row whose numbers do not read, in
+// 16 bytes a row: a row's numbers are 32-bit, and a map of a million areas
+// keeps one of these.
+class rect_list {
+ public:
+  rect_list() = default;
+  rect_list(std::initializer_list<std::optional<rect_values>> rows);
+  std::size_t size() const { return known_.size(); }
+  bool empty() const { return known_.empty(); }
+  listed_rect operator[](std::size_t row) const {
+    if (!known_[row]) return {};
+    const packed& p = rects_[row];
+    return listed_rect(rect_values{p.left, p.top, p.width, p.height});
+  }
+  // Rows rows, none with a rectangle.
+  void assign(std::size_t rows);
+  // Throws std::out_of_range for a value beyond 32 bits.
+  void set(std::size_t row, const std::optional<rect_values>& r);
+  void push_back(const std::optional<rect_values>& r);
+  friend bool operator==(const rect_list&, const rect_list&) = default;
+
+ private:
+  // A row without a rectangle holds zeros, so that equal lists compare equal.
+  struct packed {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const packed&, const packed&) = default;
+  };
+  static packed pack(const rect_values& r);
+  std::vector<packed> rects_;
+  std::vector<bool> known_;
+};
+
+rect_list table_values(const area_table& table);
 
 // Does the area cover block (x, y)? Blocks left <= x < left + width and
 // top <= y < top + height, within the grid.
@@ -155,7 +212,7 @@ block_point group_shift(const std::vector<rect_values>& group, std::int64_t dx, 
 block_point arrow_shift(arrow a, int step);
 // The rows whose areas lie entirely inside the blocks of band (an area of no
 // width or height: its corner block); ascending.
-std::vector<int> rows_inside(const std::vector<std::optional<rect_values>>& areas, const block_range& band);
+std::vector<int> rows_inside(const rect_list& areas, const block_range& band);
 
 // What a press of the left button in the map does.
 enum class gesture_kind { none, move, resize, create, band };
@@ -185,17 +242,16 @@ struct press_outcome {
 // the areas under the pointer. Otherwise a grip of the selected area resizes
 // it, a press inside it moves it, a press on another area selects the first
 // area under the pointer (and moves that), and a press on empty map draws.
-press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        const std::vector<int>& under, int selected, std::int64_t px, std::int64_t py,
-                        bool ctrl, bool alt);
+press_outcome map_press(const zoom_view& view, const rect_list& areas, const std::vector<int>& under,
+                        int selected, std::int64_t px, std::int64_t py, bool ctrl, bool alt);
 // The same with a selection of any size (ascending) and Shift. Ctrl draws as
 // above, and a Ctrl+click that stays in its block toggles the first area under
 // the pointer in the selection; Shift (on the grid) drags a band that selects
 // the areas wholly inside it; Alt cycles from the first selected row. With
 // several rows selected, a press inside any of them moves them all and their
 // grips resize nothing; a press elsewhere goes as with one selected row.
-press_outcome map_press(const zoom_view& view, const std::vector<std::optional<rect_values>>& areas,
-                        const std::vector<int>& under, const std::vector<int>& selection, std::int64_t px,
-                        std::int64_t py, bool ctrl, bool alt, bool shift);
+press_outcome map_press(const zoom_view& view, const rect_list& areas, const std::vector<int>& under,
+                        const std::vector<int>& selection, std::int64_t px, std::int64_t py, bool ctrl,
+                        bool alt, bool shift);
 
 }  // namespace navareo

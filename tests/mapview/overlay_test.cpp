@@ -144,8 +144,7 @@ TEST(paint_overlay, takes_the_numbers_already_read_and_reads_only_the_others) {
                      row("bad", {"1", "x", "3", "4"})});
   // The numbers kept for row 0 are what the pass draws; row 1 has none kept,
   // so it is read (and reads); row 2 fails as it would without them.
-  const std::vector<std::optional<rect_values>> known = {rect_values{50, 60, 10, 10}, std::nullopt,
-                                                         std::nullopt};
+  const rect_list known = {rect_values{50, 60, 10, 10}, std::nullopt, std::nullopt};
   pixel_grid g;
   try {
     paint_overlay(table, false, 0x00FF00, 0xFF0000, g, &known);

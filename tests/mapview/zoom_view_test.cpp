@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,23 @@ TEST(zoom_view, rows_that_are_not_numbers_are_left_out) {
   EXPECT_EQ(v[3], (rect_values{16, 7, 1, 1}));
 }
 
+// The list keeps each row's numbers in 32 bits: the extremes a text can hold
+// come back whole, a row set to nothing reads as nothing, and a number no
+// text can give is refused rather than cut.
+TEST(zoom_view, the_compact_list_keeps_every_number_a_row_can_hold) {
+  area_table t;
+  t.append_rows({{"a", {"-2147483648", "2147483647", "$FFFFFFFF", "x80000000", "0"}},
+                 {"b", {"1", "2", "3", "4", "5"}}});
+  rect_list v = table_values(t);
+  EXPECT_EQ(v[0], (rect_values{-2147483647 - 1, 2147483647, -1, -2147483647 - 1}));
+  EXPECT_EQ(v[0]->top, 2147483647);
+  v.set(1, std::nullopt);
+  EXPECT_FALSE(v[1]);
+  EXPECT_EQ(v, (rect_list{rect_values{-2147483647 - 1, 2147483647, -1, -2147483647 - 1}, std::nullopt}));
+  EXPECT_THROW(v.set(1, rect_values{0, 0, std::int64_t{1} << 31, 1}), std::out_of_range);
+  EXPECT_FALSE(v[1]);
+}
+
 TEST(zoom_view, grips_of_an_area_on_the_screen) {
   // Area 10,10 10x10 at 4x, scrolled to the map's corner: screen 40..80.
   const zoom_view v = view_of(4, 0, 0, 1000, 1000);
@@ -191,8 +209,7 @@ TEST(zoom_view, a_drag_follows_the_pointer_in_whole_blocks_rounded_toward_zero) 
 
 TEST(zoom_view, what_a_press_does) {
   const zoom_view v = view_of(4, 0, 0, 1000, 1000);  // block b at pixels 4b .. 4b + 3
-  const std::vector<std::optional<rect_values>> areas = {
-      rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4}};
+  const rect_list areas = {rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4}};
   auto at = [](int block) { return block * 4 + 2; };
   struct row {
     const char* what;
@@ -250,9 +267,8 @@ TEST(zoom_view, what_a_press_does) {
 
 TEST(zoom_view, a_press_with_several_areas_selected) {
   const zoom_view v = view_of(4, 0, 0, 1000, 1000);
-  const std::vector<std::optional<rect_values>> areas = {
-      rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4},
-      rect_values{80, 80, 8, 8}};
+  const rect_list areas = {rect_values{0, 0, 50, 50}, rect_values{10, 10, 20, 20}, rect_values{12, 12, 4, 4},
+                           rect_values{80, 80, 8, 8}};
   auto at = [](int block) { return block * 4 + 2; };
   struct row {
     const char* what;
@@ -351,13 +367,12 @@ TEST(zoom_view, a_group_keeps_its_shape_and_stops_at_the_edge_of_the_grid) {
 }
 
 TEST(zoom_view, a_band_takes_the_areas_wholly_inside_it) {
-  const std::vector<std::optional<rect_values>> areas = {
-      rect_values{10, 10, 5, 5},     // inside
-      rect_values{10, 10, 11, 5},    // one block past the right
-      std::nullopt,                  // a row that does not read
-      rect_values{19, 14, 0, 0},     // no size, corner inside
-      rect_values{9, 12, 2, 2},      // starts left of the band
-      rect_values{10, 10, 10, 10}};  // exactly the band
+  const rect_list areas = {rect_values{10, 10, 5, 5},     // inside
+                           rect_values{10, 10, 11, 5},    // one block past the right
+                           std::nullopt,                  // a row that does not read
+                           rect_values{19, 14, 0, 0},     // no size, corner inside
+                           rect_values{9, 12, 2, 2},      // starts left of the band
+                           rect_values{10, 10, 10, 10}};  // exactly the band
   EXPECT_EQ(rows_inside(areas, block_range{10, 10, 20, 20}), (std::vector<int>{0, 3, 5}));
   EXPECT_TRUE(rows_inside(areas, block_range{100, 100, 101, 101}).empty());
 }
