@@ -157,7 +157,7 @@ class rect_list {
     const packed& p = rects_[row];
     return listed_rect(rect_values{p.left, p.top, p.width, p.height});
   }
-  // Rows rows, none with a rectangle.
+  // `rows` rows, none with a rectangle.
   void assign(std::size_t rows);
   // Throws std::out_of_range for a value beyond 32 bits.
   void set(std::size_t row, const std::optional<rect_values>& r);
