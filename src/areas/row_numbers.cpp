@@ -1,6 +1,7 @@
 #include "areas/row_numbers.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "base/parse_int.h"
@@ -17,10 +18,12 @@ row_numbers read_row_numbers(const area_row& row, std::size_t wanted, missing_su
       break;
     }
     const std::string_view text = present ? std::string_view(row.sub_items[out.read]) : std::string_view();
-    if (!parse_int_into(text, out.value[out.read])) {
+    const std::optional<std::int32_t> value = try_parse_int(text);
+    if (!value) {
       out.reason = invalid_integer_message(text);
       break;
     }
+    out.value[out.read] = *value;
   }
   return out;
 }

@@ -4,23 +4,18 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
 
 #include "areas/row_numbers.h"
+#include "base/counted.h"
 #include "base/cp1250.h"
 
 namespace navareo {
 namespace {
 
 constexpr int words_per_row = grid_size / 64;
-
-// "1 area" / "3 areas"
-std::string counted(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -67,123 +62,47 @@ using row_bits = std::array<std::uint64_t, words_per_row>;
 
 }  // namespace
 
-// The free blocks of the grid, row by row, under a tree over the rows whose
-// every node holds the union of the free blocks of its rows. An area finds
-// the rows where it can still win blocks by going down only into nodes whose
-// union meets its columns, so an area that wins nothing costs a handful of
-// node checks, however many rows it spans.
-//
-// Before the tree, most areas that win nothing are turned away by two
-// lookups: a table of the unions of every run of 2^k rows (the usual range
-// table for an operation such as "or", where two overlapping runs give the
-// union of a range). Keeping it exact would cost hundreds of unions for
-// every row that changes, so it is rebuilt only now and then and may be
-// stale; since free blocks only ever get taken, a stale table still tells
-// the truth when it says "none", and a "maybe" goes on to the tree. It is
-// rebuilt once enough areas went to the tree for nothing, so that the
-// rebuilds cost about what those trips did.
+// The free blocks of the grid, row by row, and which rows still have any. An
+// area looks only at the rows of its range that have a free block, so once
+// the map is covered an area that wins nothing costs a check a row, and no
+// area ever costs more than its rows.
 class coverage_builder::free_grid {
  public:
   free_grid() {
-    for (auto& n : tree_) n.fill(~std::uint64_t{0});
-    for (auto& level : runs_)
-      for (auto& r : level) r.fill(~std::uint64_t{0});
-  }
-
-  // False when no block of r is free (true may still find none).
-  bool may_hold(const block_rect& r, const row_bits& columns) const {
-    const int level = std::bit_width(static_cast<unsigned>(r.y_end - r.y_first)) - 1;
-    const auto& runs = runs_[static_cast<std::size_t>(level)];
-    const row_bits& a = runs[static_cast<std::size_t>(r.y_first)];
-    const row_bits& b = runs[static_cast<std::size_t>(r.y_end - (1 << level))];
-    return (((a[0] | b[0]) & columns[0]) | ((a[1] | b[1]) & columns[1]) | ((a[2] | b[2]) & columns[2]) |
-            ((a[3] | b[3]) & columns[3])) != 0;
-  }
-  // A trip to the tree that found no free block: the table may be stale.
-  void missed() {
-    if (stale_ && ++misses_ >= misses_per_rebuild) rebuild_runs();
+    for (auto& r : rows_) r.fill(~std::uint64_t{0});
+    rows_with_free_.fill(~std::uint64_t{0});
   }
 
   // Calls take(y, free_bits_of_row) for each row in [y_first, y_end) whose
-  // free blocks meet columns. The range is split into the few nodes that cover it exactly, found bottom up
-  // (at most two a level), so an area that wins nothing costs those checks
-  // and no more; only a node that meets the columns is gone down into.
+  // free blocks meet columns; take may clear bits of the row.
   template <class Take>
   void visit(int y_first, int y_end, const row_bits& columns, Take&& take) {
-    // All four words, whatever the columns: no loop to run, and the
-    // compiler can do them at once.
-    const auto meets = [&](std::size_t node) {
-      const row_bits& t = tree_[node];
-      return ((t[0] & columns[0]) | (t[1] & columns[1]) | (t[2] & columns[2]) | (t[3] & columns[3])) != 0;
-    };
-    const auto down = [&](const auto& self, std::size_t node) -> void {
-      if (node >= static_cast<std::size_t>(grid_size)) {
-        take(static_cast<int>(node) - grid_size, tree_[node]);
-        return;
-      }
-      if (meets(2 * node)) self(self, 2 * node);
-      if (meets(2 * node + 1)) self(self, 2 * node + 1);
-    };
-    for (std::size_t lo = static_cast<std::size_t>(grid_size + y_first),
-                     hi = static_cast<std::size_t>(grid_size + y_end);
-         lo < hi; lo /= 2, hi /= 2) {
-      if (lo & 1) {
-        if (meets(lo)) down(down, lo);
-        ++lo;
-      }
-      if (hi & 1) {
-        --hi;
-        if (meets(hi)) down(down, hi);
-      }
+    for (int y = y_first; y < y_end; ++y) {
+      const auto w = static_cast<std::size_t>(y / 64);
+      const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+      if ((rows_with_free_[w] & bit) == 0) continue;
+      row_bits& row = rows_[static_cast<std::size_t>(y)];
+      if (((row[0] & columns[0]) | (row[1] & columns[1]) | (row[2] & columns[2]) | (row[3] & columns[3])) ==
+          0)
+        continue;
+      take(y, row);
+      if ((row[0] | row[1] | row[2] | row[3]) == 0) rows_with_free_[w] &= ~bit;
     }
   }
 
-  // Only the blocks of `free` stay free; the unions follow.
+  // Only the blocks of `free` stay free.
   void keep_only(const std::array<row_bits, grid_size>& free) {
-    for (std::size_t y = 0; y < grid_size; ++y) tree_[grid_size + y] = free[y];
-    for (std::size_t n = grid_size - 1; n >= 1; --n)
-      for (std::size_t w = 0; w < words_per_row; ++w) tree_[n][w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
-    rebuild_runs();
-  }
-
-  // After take changed row y's bits: the unions above it follow.
-  void row_changed(int y) {
-    stale_ = true;
-    for (std::size_t n = (static_cast<std::size_t>(grid_size) + static_cast<std::size_t>(y)) / 2; n >= 1;
-         n /= 2) {
-      row_bits both;
-      for (std::size_t w = 0; w < words_per_row; ++w) both[w] = tree_[2 * n][w] | tree_[2 * n + 1][w];
-      // Bits only ever clear: where a union stays the same, so do all above it.
-      if (both == tree_[n]) break;
-      tree_[n] = both;
+    rows_ = free;
+    rows_with_free_.fill(0);
+    for (std::size_t y = 0; y < grid_size; ++y) {
+      const row_bits& r = rows_[y];
+      if ((r[0] | r[1] | r[2] | r[3]) != 0) rows_with_free_[y / 64] |= std::uint64_t{1} << (y % 64);
     }
   }
 
  private:
-  // A rebuild costs about as much as this many trips to the tree.
-  static constexpr int misses_per_rebuild = 64;
-  static constexpr std::size_t levels = 9;  // runs of 1, 2, 4, ... 256 rows
-
-  void rebuild_runs() {
-    for (std::size_t y = 0; y < grid_size; ++y) runs_[0][y] = tree_[grid_size + y];
-    for (std::size_t k = 1; k < levels; ++k) {
-      const std::size_t half = std::size_t{1} << (k - 1);
-      for (std::size_t y = 0; y + 2 * half <= grid_size; ++y)
-        for (std::size_t w = 0; w < words_per_row; ++w)
-          runs_[k][y][w] = runs_[k - 1][y][w] | runs_[k - 1][y + half][w];
-    }
-    stale_ = false;
-    misses_ = 0;
-  }
-
-  // Node 1 is the root; the children of node n are 2n and 2n + 1; row y is
-  // the leaf grid_size + y.
-  std::array<row_bits, 2 * grid_size> tree_;
-  // runs_[k][y]: the free blocks of rows y .. y + 2^k - 1 as they were at the
-  // last rebuild (a superset of those free now); y + 2^k <= 256.
-  std::array<std::array<row_bits, grid_size>, levels> runs_;
-  bool stale_ = false;  // rows changed since the last rebuild
-  int misses_ = 0;
+  std::array<row_bits, grid_size> rows_;
+  row_bits rows_with_free_;  // bit y: row y has a free block
 };
 
 coverage_builder::coverage_builder(bool keep_won)
@@ -270,10 +189,10 @@ coverage build_coverage(std::span<const zone_area> areas) {
 }
 
 std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
+  if (r.empty()) return 0;
   coverage& c = cover_;
   free_grid& grid = *grid_;
   {
-    if (r.empty()) return 0;
     row_bits columns{};
     const int w_first = r.x_first / 64, w_end = (r.x_end + 63) / 64;
     for (int w = w_first; w < w_end; ++w) {
@@ -281,13 +200,10 @@ std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
       const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
       columns[static_cast<std::size_t>(w)] = upto & ~((std::uint64_t{1} << lo) - 1);
     }
-    if (!grid.may_hold(r, columns)) return 0;
     std::int32_t won = 0;
     grid.visit(r.y_first, r.y_end, columns, [&](int y, row_bits& row) {
-      bool changed = false;
       for (auto w = static_cast<std::size_t>(w_first); w < static_cast<std::size_t>(w_end); ++w) {
         std::uint64_t taken = row[w] & columns[w];
-        changed |= taken != 0;
         row[w] &= ~taken;
         // Counted while written: without a popcount instruction in the
         // target, std::popcount is a library call per word.
@@ -296,9 +212,7 @@ std::int32_t coverage_builder::paint(const block_rect& r, std::int32_t index) {
           c.owner[static_cast<std::size_t>(y * grid_size + x)] = index;
         }
       }
-      if (changed) grid.row_changed(y);
     });
-    if (won == 0) grid.missed();
     c.uncovered -= won;
     return won;
   }
@@ -387,26 +301,11 @@ const std::array<std::uint8_t, 256>& name_byte_kinds() {
   return kinds;
 }
 
-// The kinds of all the name's bytes, or-ed together. Eight bytes at a time
-// while they are all printable ASCII, as almost every name is; from the first
-// other word on, byte by byte through the table.
+// The kinds of all the name's bytes, or-ed together.
 std::uint8_t name_kinds(std::string_view name) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, name.data() + i, 8);
-    // The high bit of some byte is set when a byte is below 0x20, or is
-    // 0x7F, or is not ASCII (the usual test for a byte below n, n <= 128).
-    const std::uint64_t below_space = (w - ones * 0x20) & ~w;
-    const std::uint64_t del = w ^ (ones * 0x7F);
-    const std::uint64_t is_del = (del - ones) & ~del;
-    if (((below_space | is_del | w) & highs) != 0) break;
-  }
-  if (i == name.size()) return shown_byte;
   const auto& kinds = name_byte_kinds();
   std::uint8_t all = 0;
-  for (; i < name.size(); ++i) all |= kinds[static_cast<unsigned char>(name[i])];
+  for (const char c : name) all |= kinds[static_cast<unsigned char>(c)];
   return all;
 }
 
@@ -450,44 +349,14 @@ struct row_list {
   }
 };
 
-// A 64-bit hash of a name, inline: every record of a map with several names
-// to an fxt number goes through it, and names are short.
-std::uint64_t name_hash(std::string_view name) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  if (i < name.size()) {
-    // The last eight bytes when there are as many (overlapping the words
-    // before), else byte by byte: a copy of a few bytes into a word read at
-    // once would stall the load behind the stores.
-    std::uint64_t word = 0;
-    if (name.size() >= 8)
-      std::memcpy(&word, name.data() + name.size() - 8, 8);
-    else
-      for (std::size_t k = i; k < name.size(); ++k)
-        word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - i));
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  h *= 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 29);
-}
-
 // The areas that use one fxt number.
 struct fxt_use {
   // What every area of the number touches comes first, in one cache line.
   row_list members;
-  // Hashes of the names, gathered once a second name turns up: appended as
-  // they come (an insert into a set per fxt number would miss the cache on
-  // every record) and freed of repeats when they reach twice what the last
-  // squeeze left, so that they take at most 16 bytes a distinct name.
-  // Squeezed in place when the count is asked for.
-  mutable std::vector<std::uint64_t> names;
+  // Hashes of the names, gathered once a second name turns up and freed of
+  // repeats when they reach twice what the last squeeze left, so that they
+  // take at most 16 bytes a distinct name. Squeezed when the count is asked for.
+  mutable std::vector<std::size_t> names;
   mutable std::size_t distinct_upto = 0;  // names[0 .. distinct_upto) are distinct
   std::int32_t fxt = 0;
   std::string first_name;
@@ -500,43 +369,19 @@ struct fxt_use {
     members.add(row, listed);
     if (names.empty()) {
       if (name == first_name) return;
-      names.push_back(name_hash(first_name));
+      names.push_back(std::hash<std::string_view>{}(first_name));
     }
-    names.push_back(name_hash(name));
+    names.push_back(std::hash<std::string_view>{}(name));
     if (shown.size() < names_shown && std::find(shown.begin(), shown.end(), name) == shown.end())
       shown.emplace_back(name);
     if (names.size() >= 2 * distinct_upto + 4096) distinct_upto = squeeze(names);
   }
   std::size_t distinct() const { return distinct_upto = squeeze(names); }
-  // Leaves each hash once, in no particular order. Through an open-addressed
-  // table of two to four slots a hash, which stays in the cache for the
-  // usual few hundred names an fxt number has while the hashes stream
-  // through it: a sort cost several times as much.
-  static std::size_t squeeze(std::vector<std::uint64_t>& hashes) {
-    const int bits = std::max(4, static_cast<int>(std::bit_width(hashes.size())) + 1);
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
-    // A slot holds its hash plus one, so that 0 marks a free slot; the hash
-    // whose successor is 0 gets a flag of its own.
-    std::vector<std::uint64_t> slots(mask + 1, 0);
-    bool saw_last = false;
-    std::size_t kept = 0;
-    for (const std::uint64_t h : hashes) {
-      if (h == ~std::uint64_t{0}) {
-        if (!saw_last) hashes[kept++] = h;
-        saw_last = true;
-        continue;
-      }
-      for (std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> (64 - bits);; i = (i + 1) & mask) {
-        if (slots[i] == h + 1) break;
-        if (slots[i] == 0) {
-          slots[i] = h + 1;
-          hashes[kept++] = h;
-          break;
-        }
-      }
-    }
-    hashes.resize(kept);
-    return kept;
+  // Leaves each hash once.
+  static std::size_t squeeze(std::vector<std::size_t>& hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes.size();
   }
 };
 

@@ -21,6 +21,9 @@ std::optional<std::string> cp1250_from_utf8(std::string_view utf8);
 // As above, but a character without a byte becomes "?".
 std::string cp1250_from_utf8_lossy(std::string_view utf8);
 
+// One character as UTF-8, added to out.
+void append_utf8(std::string& out, char32_t code_point);
+
 // One character: its byte, or nothing.
 std::optional<unsigned char> cp1250_byte(char32_t code_point);
 char32_t cp1250_code_point(unsigned char byte);

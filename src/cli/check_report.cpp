@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "areas/finding_text.h"
+#include "base/counted.h"
 #include "cli/json_writer.h"
 
 namespace navareo {
@@ -43,14 +44,6 @@ check_result check_map(nav_reader& map) {
   result.findings = checker.findings(cover.cover());
   return result;
 }
-
-namespace {
-
-std::string counted(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-}  // namespace
 
 std::string check_text(const check_result& result) {
   std::string out;

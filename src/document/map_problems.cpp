@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "areas/row_numbers.h"
+#include "base/counted.h"
 
 namespace navareo {
 
@@ -51,14 +52,6 @@ void map_problems::forget() {
   findings_.clear();
   errors_ = 0;
 }
-
-namespace {
-
-std::string counted(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-}  // namespace
 
 std::string problem_counts_text(std::size_t errors, std::size_t warnings) {
   if (errors == 0 && warnings == 0) return "no problems";

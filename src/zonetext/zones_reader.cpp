@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -10,9 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "areas/entry_fields.h"
 #include "base/cp1250.h"
@@ -100,29 +96,8 @@ class csv_zones_parser {
   std::int64_t line() const { return line_; }
 
   void feed(std::string_view bytes) {
-    piece_end_ = bytes.data() + bytes.size();
     std::size_t at = 0;
     while (at < bytes.size()) {
-      // A whole line at hand, after the header: most lines are read at once.
-      if (state_ == state::field_start && !started_ && header_seen_ && need_ == 0) {
-        // Whether the line at hand was read at once; nothing when it was not
-        // found whole.
-        std::optional<bool> simple;
-#if defined(__SSE2__)
-        if (bytes.size() - at >= scanned && separator_ != 0) simple = scanned_line(bytes.data() + at, at);
-#endif
-        if (!simple) {
-          const std::size_t end = bytes.find('\n', at);
-          if (end != std::string_view::npos) {
-            simple = simple_line(bytes.substr(at, end - at));
-            if (*simple) {
-              at = end + 1;
-              next_line();
-            }
-          }
-        }
-        if (simple.value_or(false)) continue;
-      }
       // Most bytes are plain ASCII inside a field: those are taken as a run.
       if ((state_ == state::plain || state_ == state::quoted) && need_ == 0) {
         const bool quoted = state_ == state::quoted;
@@ -230,171 +205,6 @@ class csv_zones_parser {
     return true;
   }
 
-  // Reads a line of plain ASCII without quotes (LF or CRLF gone) straight from
-  // the piece. Anything else, and any fault, is left to the byte-by-byte
-  // reading (false), which says what is wrong.
-  bool simple_line(std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) return true;  // a blank line
-    if (separator_ == 0) return false;
-    const char other = separator_ == ',' ? '\t' : ',';
-    std::size_t ends[6];  // where each field ends; only the first count are set
-    std::size_t count = 0, start = 0;
-    // Eight bytes at a time: the bytes that stop a field (either separator,
-    // a quote, a carriage return, anything not ASCII) found as bits of a word.
-    for (std::size_t at = 0; at < line.size(); at += 8) {
-      const std::size_t n = std::min<std::size_t>(8, line.size() - at);
-      const std::uint64_t word = load_word(line.data() + at, n);
-      std::uint64_t stops = (bytes_equal(word, separator_) | bytes_equal(word, other) |
-                             bytes_equal(word, '"') | bytes_equal(word, '\r') | word) &
-                            high_bits;
-      if (n < 8) stops &= (std::uint64_t{1} << (8 * n)) - 1;
-      for (; stops != 0; stops &= stops - 1) {
-        const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-        if (line[k] != separator_ || count == 5 || k - start > longest_field) return false;
-        ends[count++] = k;
-        start = k + 1;
-      }
-    }
-    // The last field ends with the line.
-    if (count != 5 || line.size() - start > longest_field) return false;
-    ends[count] = line.size();
-    use_fields(line, ends);
-    return true;
-  }
-
-#if defined(__SSE2__)
-  // How many bytes scanned_line looks at.
-  static constexpr std::size_t scanned = 64;
-
-  // simple_line for the line that starts at p, when it ends (LF) within the
-  // next 64 bytes: their bytes that stop a field are found sixteen at a time.
-  // Nothing when the line goes on past them; otherwise whether it was read,
-  // with at moved past it when it was.
-  std::optional<bool> scanned_line(const char* p, std::size_t& at) {
-    const char other = separator_ == ',' ? '\t' : ',';
-    const __m128i line_end = _mm_set1_epi8('\n'), separator = _mm_set1_epi8(separator_),
-                  other_separator = _mm_set1_epi8(other), quote = _mm_set1_epi8('"'),
-                  carriage_return = _mm_set1_epi8('\r');
-    std::uint64_t ends_at = 0, separators = 0, stops = 0;
-    // Most lines end within the first 32 bytes.
-    for (std::size_t k = 0; k < scanned / 16 && (ends_at == 0 || k % 2 == 1); ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const auto bits = [k](__m128i m) {
-        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k);
-      };
-      ends_at |= bits(_mm_cmpeq_epi8(v, line_end));
-      separators |= bits(_mm_cmpeq_epi8(v, separator));
-      // The other separator, a quote, a carriage return, and (its own top
-      // bit) anything not ASCII.
-      stops |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, other_separator), _mm_cmpeq_epi8(v, quote)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, carriage_return), v)));
-    }
-    if (ends_at == 0) return std::nullopt;
-    const auto line_feed = static_cast<std::size_t>(std::countr_zero(ends_at));
-    std::size_t length = line_feed;
-    if (length > 0 && p[length - 1] == '\r') --length;
-    const std::uint64_t in_line = (std::uint64_t{1} << length) - 1;
-    const auto read = [&] {
-      at += line_feed + 1;
-      next_line();
-      return true;
-    };
-    if (length == 0) return read();  // a blank line
-    separators &= in_line;
-    if ((stops & in_line) != 0) return false;
-    // Exactly five separators, and no field longer than any value.
-    std::size_t ends[6];
-    std::size_t start = 0;
-    for (std::size_t f = 0; f < 6; ++f) {
-      if ((separators == 0) != (f == 5)) return false;
-      ends[f] = f < 5 ? static_cast<std::size_t>(std::countr_zero(separators)) : length;
-      separators &= separators - 1;
-      if (ends[f] - start > longest_field) return false;
-      start = ends[f] + 1;
-    }
-    use_fields(std::string_view(p, length), ends);
-    return read();
-  }
-#endif
-
-  // The zone of a line whose six fields end at ends.
-  void use_fields(std::string_view line, const std::size_t (&ends)[6]) {
-    const auto field = [&](std::size_t f) {
-      const std::size_t from = f == 0 ? 0 : ends[f - 1] + 1;
-      return line.substr(from, ends[f] - from);
-    };
-    if (++zones_ > most_) throw zones_error(line_, too_many_areas_text(most_));
-    if (!plain_record(line, ends))
-      deliver(record_of(line_, field(0), {field(1), field(2), field(3), field(4), field(5)}));
-  }
-
-  // The usual line, read with no branch that its lengths decide: five
-  // numbers of one to three digits up to 255 and a name of ASCII without NUL
-  // that a record can hold. False for anything else, which record_of reads
-  // (and refuses, when it must) as it reads every line.
-  bool plain_record(std::string_view line, const std::size_t (&ends)[6]) {
-    // Every field is read as whole words, past its end: from the piece when
-    // it has room enough after the line, otherwise from a copy with room.
-    // The longest line read here, and how far past a line's start a word may
-    // be read (a number's word starts at most at its last byte).
-    constexpr std::size_t longest_line = 60, room = longest_line + 8;
-    if (line.size() > longest_line) return false;
-    char padded[room];
-    const char* text = line.data();
-    if (piece_end_ - text < static_cast<std::ptrdiff_t>(room)) {
-      std::memset(padded, 0, room);
-      std::memcpy(padded, line.data(), line.size());
-      text = padded;
-    }
-    const std::size_t name_length = ends[0];
-    // A name without NUL (bytes past 0x7F were ruled out) that a record holds;
-    // its record bytes are the name and then zero bytes, made a word at a time.
-    bool bad = name_length > longest_name;
-    std::uint8_t record[40];  // a record, and room for the last word's spill
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::size_t in_word = std::min<std::size_t>(name_length - std::min(name_length, 8 * k), 8);
-      const std::uint64_t keep = in_word == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * in_word)) - 1;
-      const std::uint64_t word = load_word(text + 8 * k, 8) & keep;
-      bad |= (bytes_equal(word, '\0') & keep & high_bits) != 0;
-      std::uint64_t stored = word;
-      if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap64(stored);
-      std::memcpy(record + 5 + 8 * k, &stored, 8);
-    }
-    // A number's bytes, by its length: which of its first three count, and
-    // what each is worth. A length of 0 or more than 3 is refused.
-    static constexpr std::uint32_t digit_bytes[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0};
-    static constexpr std::uint32_t worth[5][3] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}, {0, 0, 0}};
-    for (std::size_t f = 1; f < 6; ++f) {
-      const std::size_t from = ends[f - 1] + 1;
-      const std::size_t n = std::min<std::size_t>(ends[f] - from, 4);
-      const auto word = static_cast<std::uint32_t>(load_word(text + from, 8));
-      // Bytes of ASCII (the only ones here): at least '0', and past '9'.
-      const std::uint32_t from_zero = ((word | 0x80808080u) - 0x30303030u) & 0x80808080u;
-      const std::uint32_t past_nine = ((word & 0x7F7F7F7Fu) + 0x46464646u) & 0x80808080u;
-      bad |= n == 0 || n == 4 || ((~from_zero | past_nine) & 0x80808080u & digit_bytes[n]) != 0;
-      const std::uint32_t value = ((word & 0xFF) - '0') * worth[n][0] +
-                                  (((word >> 8) & 0xFF) - '0') * worth[n][1] +
-                                  (((word >> 16) & 0xFF) - '0') * worth[n][2];
-      bad |= value > 255;
-      record[f - 1] = static_cast<std::uint8_t>(value);
-    }
-    if (bad) return false;
-    if (take_) {
-      // Straight into the record's bytes: the numbers, the name, then zero bytes.
-      add_record(record);
-      return true;
-    }
-    record_.name.assign(text, name_length);
-    record_.left = record[0];
-    record_.top = record[1];
-    record_.width = record[2];
-    record_.height = record[3];
-    record_.fxt = record[4];
-    (*sink_)(record_);
-    return true;
-  }
-
   // Adds a record's bytes to those not yet handed over.
   void add_record(const std::uint8_t* record) {
     if (batch_size_ + record_size > batch_.size())
@@ -415,25 +225,6 @@ class csv_zones_parser {
     if (!take_ || batch_size_ == 0) return;
     (*take_)(std::span(batch_).first(batch_size_));
     batch_size_ = 0;
-  }
-
-  // n (1 to 8) bytes from p as a word, the first in the lowest byte.
-  static std::uint64_t load_word(const char* p, std::size_t n) {
-    std::uint64_t word = 0;
-    if (n == 8) {
-      std::memcpy(&word, p, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      return word;
-    }
-    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    return word;
-  }
-
-  static constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Full, high_bits = 0x8080808080808080ull;
-  // The high bit of every byte of word that equals c, and no other bit.
-  static constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
-    const std::uint64_t v = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-    return ~(((v & low_bits) + low_bits) | v | low_bits);
   }
 
   // An ASCII byte that is part of the field whatever comes next.
@@ -540,7 +331,6 @@ class csv_zones_parser {
   // Records not yet handed to take_: the first batch_size_ bytes.
   std::vector<std::uint8_t> batch_;
   std::size_t batch_size_ = 0;
-  const char* piece_end_ = nullptr;  // the end of the bytes being fed
   state state_ = state::field_start;
   std::int64_t line_ = 1;         // the line being read
   std::int64_t record_line_ = 1;  // the line the record being read started on
@@ -550,7 +340,6 @@ class csv_zones_parser {
   bool header_seen_ = false;
   char separator_ = 0;  // not known before the header line shows it
   std::array<std::string, 6> fields_;
-  nav_record record_;      // the last plain record, its name's buffer kept
   std::size_t count_ = 0;  // fields of the record ended so far
   std::size_t zones_ = 0;
   int need_ = 0;  // continuation bytes still to come of the character being read
@@ -631,24 +420,6 @@ class csv_text_decoder {
       }
     }
     parser_.feed(text);
-  }
-
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
 
   // The text before the fault is read first: a fault in it comes first, and

@@ -64,11 +64,6 @@ TEST(parse_int, reads_decimal_and_hex_and_refuses_everything_else) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(try_parse_int(c.text), c.value) << "text: \"" << c.text << "\"";
-    // The inline reading of the usual texts agrees, and leaves the value
-    // alone when there is no number.
-    std::int32_t value = -12345;
-    EXPECT_EQ(parse_int_into(c.text, value), c.value.has_value()) << "text: \"" << c.text << "\"";
-    EXPECT_EQ(value, c.value.value_or(-12345)) << "text: \"" << c.text << "\"";
   }
 }
 
