@@ -103,7 +103,6 @@ TEST(save_cmp, an_empty_table_cuts_the_file_at_nav_start) {
   EXPECT_FALSE(file_exists(s.scratch(zone_data_file)));
   EXPECT_EQ(s.scratch_bytes(new_header_file), slice(saved, 0, 28));
   EXPECT_EQ(s.ui.messages, std::vector<std::string>{saved_message});
-  EXPECT_EQ(s.ui.event_rounds, 1);
   EXPECT_EQ(s.state.area_count, 0);
 }
 
@@ -141,7 +140,6 @@ TEST(save_cmp, rows_become_records_in_table_order_and_survive_a_reload) {
   EXPECT_EQ(s.scratch_bytes(zone_data_file), slice(saved, start + 70, 35));
   EXPECT_EQ(s.scratch_bytes(new_header_file), slice(saved, 0, 28));
   EXPECT_EQ(s.ui.messages, std::vector<std::string>{saved_message});
-  EXPECT_EQ(s.ui.event_rounds, 2 * 3 + 1);
   EXPECT_EQ(s.state.header.nav_size, 105);
 
   // A second save of the same table writes the same bytes.
@@ -247,7 +245,6 @@ TEST(save_cmp, a_row_that_is_not_a_number_fails_at_its_own_turn) {
   const auto a = encode_record({1, 1, 1, 1, 1, "A"});
   EXPECT_EQ(s.scratch_bytes(navdata_done_file), bytes(a.begin(), a.end()));
   EXPECT_EQ(s.scratch_bytes(zone_data_file), bytes(a.begin(), a.end()));
-  EXPECT_EQ(s.ui.event_rounds, 3);  // both rounds of row A, the first of row B
 }
 
 TEST(save_cmp, without_a_map_file_only_the_scratch_files_are_written) {

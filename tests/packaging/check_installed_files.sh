@@ -193,7 +193,7 @@ if [[ -f $thumbnailer ]]; then
       esac
     done
     if ! out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$prefix/bin:/usr/bin:/bin" \
-      ASAN_OPTIONS=detect_leaks=0 "${words[@]}" 2>&1); then
+      "${words[@]}" 2>&1); then
       fail_with "thumbnailer" "'${words[*]}' failed" "$out"
       continue
     fi
@@ -217,7 +217,7 @@ fi
 # Every command and option that navareo-cli --help lists is in its manual page.
 cli=$prefix/bin/navareo-cli cli_page=$share/man/man1/navareo-cli.1
 if [[ -x $cli && -f $cli_page ]]; then
-  help=$(ASAN_OPTIONS=detect_leaks=0 "$cli" --help 2>&1) || fail "navareo-cli --help failed: $help"
+  help=$("$cli" --help 2>&1) || fail "navareo-cli --help failed: $help"
   page=$(sed 's/\\-/-/g' "$cli_page")
   for cmd in $(sed -n 's/^  \([a-z][a-z]*\) [A-Z].*/\1/p' <<<"$help"); do
     grep -Eq "^\.BI? (navareo-cli )?$cmd( |$)" <<<"$page" || fail "navareo-cli.1 does not describe the command '$cmd'"
@@ -229,7 +229,7 @@ fi
 
 # The manual pages and the release in the metadata name the version the programs print.
 version=""
-if [[ -x $cli ]] && version=$(ASAN_OPTIONS=detect_leaks=0 "$cli" --version 2>&1); then
+if [[ -x $cli ]] && version=$("$cli" --version 2>&1); then
   version=${version##* }
   for page in navareo navareo-cli; do
     f=$share/man/man1/$page.1
