@@ -89,9 +89,15 @@ byte_reader pieces_reader(std::array<std::string_view, 2>& pieces) {
 std::vector<nav_record> csv_records(std::string_view text, std::size_t most) {
   std::vector<nav_record> out;
   const zone_sink keep = [&out](const nav_record& r) { out.push_back(r); };
+  const text_form f = form_of(text);
+  const std::string_view body = text.substr(f.mark.size());
+  // Tabs on the first line: cells copied from a spreadsheet, whose quotes
+  // are mostly characters of their cells.
+  const bool tabs = first_line_has_tab(body, f);
+  const csv_quotes quotes = tabs ? csv_quotes::spreadsheet : csv_quotes::strict;
   try {
     std::array<std::string_view, 2> whole{text, {}};
-    read_zones_csv(pieces_reader(whole), most, keep);
+    read_zones_csv(pieces_reader(whole), most, keep, quotes);
     return out;
   } catch (const zones_error& e) {
     if (e.what() != missing_header_text()) throw;
@@ -100,9 +106,7 @@ std::vector<nav_record> csv_records(std::string_view text, std::size_t most) {
   // zones columns, separated by tabs when the first line has one. The header
   // is given in the text's own form, so that the one reader decodes both.
   out.clear();
-  const text_form f = form_of(text);
-  const std::string_view body = text.substr(f.mark.size());
-  const char separator = first_line_has_tab(body, f) ? '\t' : ',';
+  const char separator = tabs ? '\t' : ',';
   std::string header;
   for (const char* name : column_names) {
     if (!header.empty()) header += separator;
@@ -111,7 +115,7 @@ std::vector<nav_record> csv_records(std::string_view text, std::size_t most) {
   header = std::string(f.mark) + encoded(header + '\n', f);
   std::array<std::string_view, 2> pieces{header, body};
   try {
-    read_zones_csv(pieces_reader(pieces), most, keep);
+    read_zones_csv(pieces_reader(pieces), most, keep, quotes);
   } catch (const zones_error& e) {
     // The lines as the user's text counts them, without the header given here.
     const std::int64_t line = std::max<std::int64_t>(1, e.line() - 1);

@@ -90,8 +90,10 @@ class csv_zones_parser {
  public:
   // Each zone goes to sink, or (sink null) to take as the bytes a record
   // stores, gathered over a piece so that a call carries many.
-  csv_zones_parser(std::size_t most, const zone_sink* sink, const record_sink* take)
-      : most_(most), sink_(sink), take_(take) {}
+  csv_zones_parser(std::size_t most, const zone_sink* sink, const record_sink* take, csv_quotes quotes)
+      : most_(most), sink_(sink), take_(take), quotes_(quotes) {
+    if (quotes == csv_quotes::spreadsheet) separator_ = '\t';
+  }
 
   std::int64_t line() const { return line_; }
 
@@ -99,7 +101,7 @@ class csv_zones_parser {
     std::size_t at = 0;
     while (at < bytes.size()) {
       // Most bytes are plain ASCII inside a field: those are taken as a run.
-      if ((state_ == state::plain || state_ == state::quoted) && need_ == 0) {
+      if ((state_ == state::plain || (state_ == state::quoted && !literal_quotes())) && need_ == 0) {
         const bool quoted = state_ == state::quoted;
         std::size_t end = at;
         while (end < bytes.size() && field_own(bytes[end], quoted)) ++end;
@@ -116,6 +118,7 @@ class csv_zones_parser {
 
   void finish() {
     if (need_ > 0) not_utf8();
+    while (state_ == state::quoted && literal_quotes()) unquote();
     switch (state_) {
       case state::quoted:
         throw zones_error(opened_, "a quoted field is not closed");
@@ -140,23 +143,38 @@ class csv_zones_parser {
   void take(char c) {
     check_utf8(static_cast<unsigned char>(c));
     started_ = true;
+    step(c);
+  }
+
+  void step(char c) {
     switch (state_) {
       case state::field_start:
         if (c == '"') {
           quoted_any_ = true;
           opened_ = line_;
           state_ = state::quoted;
+          if (literal_quotes()) as_written_ = c;
           return;
         }
         state_ = state::plain;
         [[fallthrough]];
       case state::plain:
         if (!field_end(c)) {
-          if (c == '"') throw zones_error(line_, "a quote inside a field that does not start with one");
+          if (c == '"' && !literal_quotes())
+            throw zones_error(line_, "a quote inside a field that does not start with one");
           add(c);
         }
         return;
       case state::quoted:
+        if (literal_quotes()) {
+          as_written_ += c;
+          // No closing quote before the next tab, or a field longer than any
+          // value: the opening quote was a character of the field.
+          if (c == '\t' || (count_ < fields_.size() && fields_[count_].size() >= longest_field)) {
+            unquote();
+            return;
+          }
+        }
         if (c == '"') {
           state_ = state::closed;
           return;
@@ -167,7 +185,11 @@ class csv_zones_parser {
       case state::closed:
         if (c == '"') {  // a doubled quote stands for one
           add(c);
+          if (literal_quotes()) as_written_ += c;
           state_ = state::quoted;
+        } else if (literal_quotes() && c != '\t' && c != '\n' && c != '\r') {
+          as_written_ += c;
+          unquote();
         } else if (!field_end(c)) {
           throw zones_error(line_, "text after the closing quote of a field");
         }
@@ -177,6 +199,22 @@ class csv_zones_parser {
         end_line();
         return;
     }
+  }
+
+  // Whether a quote is a character like any other unless it opens a field and
+  // closes it before the next tab, as spreadsheets copy their cells.
+  bool literal_quotes() const { return quotes_ == csv_quotes::spreadsheet; }
+
+  // The field that started with a quote is read again as it was written,
+  // its quotes as characters.
+  void unquote() {
+    const std::string written = std::move(as_written_);
+    as_written_.clear();
+    if (count_ < fields_.size()) fields_[count_].clear();
+    line_ = opened_;
+    quoted_any_ = false;
+    state_ = state::plain;
+    for (const char c : written) step(c);
   }
 
   // Ends the field when c ends it; false when c is the field's own.
@@ -254,7 +292,10 @@ class csv_zones_parser {
                                         "\" is too long for a number");
   }
 
-  void end_field() { ++count_; }
+  void end_field() {
+    ++count_;
+    as_written_.clear();
+  }
 
   void end_line() {
     end_record();
@@ -328,6 +369,8 @@ class csv_zones_parser {
   std::size_t most_;
   const zone_sink* sink_;
   const record_sink* take_;
+  csv_quotes quotes_;
+  std::string as_written_;  // a quoted field as written, while a quote may be its own character
   // Records not yet handed to take_: the first batch_size_ bytes.
   std::vector<std::uint8_t> batch_;
   std::size_t batch_size_ = 0;
@@ -794,13 +837,13 @@ void read_csv(const byte_reader& read, csv_zones_parser& parser) {
 
 }  // namespace
 
-void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink) {
-  csv_zones_parser parser(most, &sink, nullptr);
+void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink, csv_quotes quotes) {
+  csv_zones_parser parser(most, &sink, nullptr, quotes);
   read_csv(read, parser);
 }
 
 void read_zone_records_csv(const byte_reader& read, std::size_t most, const record_sink& take) {
-  csv_zones_parser parser(most, nullptr, &take);
+  csv_zones_parser parser(most, nullptr, &take, csv_quotes::strict);
   read_csv(read, parser);
 }
 

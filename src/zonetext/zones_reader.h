@@ -65,7 +65,13 @@ std::vector<nav_record> zones_from_json(std::string_view text, std::size_t most 
 // stays bounded by one piece and one line's first bytes, whatever the text.
 using byte_reader = std::function<std::size_t(std::span<char>)>;
 using zone_sink = std::function<void(const nav_record&)>;
-void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink);
+// How quotes are read. strict: as RFC 4180 has them. spreadsheet: the text is
+// separated by tabs, and a quote is a character of its field unless it opens
+// the field and closes it before the next tab (a doubled quote inside
+// standing for one), as spreadsheets copy cells such as `Quoted "x"`.
+enum class csv_quotes { strict, spreadsheet };
+void read_zones_csv(const byte_reader& read, std::size_t most, const zone_sink& sink,
+                    csv_quotes quotes = csv_quotes::strict);
 // The same for a caller that keeps the zones as a map stores them: take gets
 // the records' bytes (35 a zone), in order, many zones at a call. The zones of
 // a text that turns out faulty may have been handed over in part.

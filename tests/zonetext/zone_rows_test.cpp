@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -96,6 +97,55 @@ TEST(zone_rows, spreadsheet_text_pastes_with_or_without_its_header) {
   for (const std::string& text : cases) EXPECT_EQ(rows_of_zones_text(text, zones_form::csv), two) << text;
   EXPECT_TRUE(rows_of_zones_text("", zones_form::csv).empty());
   EXPECT_TRUE(rows_of_zones_text("\r\n\n", zones_form::csv).empty());
+}
+
+// Spreadsheets copy cells with tabs between them and leave a quote in a cell
+// as it is: a quote is a character unless it opens the cell and closes it
+// before the next tab. Commas keep the CSV rule.
+TEST(zone_rows, tab_separated_cells_keep_their_quotes) {
+  const auto name_of = [](const std::string& line) {
+    const std::vector<area_row> rows = rows_of_zones_text(line + "\t1\t2\t3\t4\t5\n", zones_form::csv);
+    return rows.size() == 1 ? rows[0].caption : "(" + std::to_string(rows.size()) + " rows)";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"Quoted \"x\"", "Quoted \"x\""},
+      {"\"Quoted\"", "Quoted"},
+      {"\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"\"open", "\"open"},
+      {"\"ab\"cd", "\"ab\"cd"},
+      {"\"\"", ""},
+      {"\"tab\tinside\"", "(0 rows)"},  // the quote closes after a tab: two cells, a cell too many
+      {"a\"", "a\""},
+  };
+  for (const auto& [cell, name] : cases) {
+    try {
+      EXPECT_EQ(name_of(cell), name) << cell;
+    } catch (const zones_error& e) {
+      EXPECT_EQ(name, "(0 rows)") << cell << ": " << e.what();
+    }
+  }
+  // A quote that does not close its cell ends with the cell, and the next
+  // line is a row of its own.
+  const std::vector<area_row> two = {{"\"A", {"1", "2", "3", "4", "5"}}, {"B", {"6", "7", "8", "9", "10"}}};
+  EXPECT_EQ(rows_of_zones_text("\"A\t1\t2\t3\t4\t5\nB\t6\t7\t8\t9\t10\n", zones_form::csv), two);
+  EXPECT_EQ(
+      rows_of_zones_text("name\tleft\ttop\twidth\theight\tfxt\r\n\"A\t1\t2\t3\t4\t5\r\nB\t6\t7\t8\t9\t10",
+                         zones_form::csv),
+      two);
+  // A quote that the text ends before closing is a character too.
+  try {
+    rows_of_zones_text("B\t6\t7\t8\t9\t10\nA\t1\t2\t3\t4\t\"5", zones_form::csv);
+    ADD_FAILURE() << "accepted";
+  } catch (const zones_error& e) {
+    EXPECT_EQ(zones_fault_text(e), "line 2: '\"5' is not a valid integer value");
+  }
+  // Commas: a quote inside a field is still refused.
+  try {
+    rows_of_zones_text("Quoted \"x\",1,2,3,4,5\n", zones_form::csv);
+    ADD_FAILURE() << "accepted";
+  } catch (const zones_error& e) {
+    EXPECT_EQ(zones_fault_text(e), "line 1: a quote inside a field that does not start with one");
+  }
 }
 
 // One line that replace refuses refuses the whole text, named by its line as
