@@ -139,8 +139,17 @@ class merger {
 
   void chunk(std::span<const std::uint32_t> base, std::span<const std::uint32_t> ours,
              std::span<const std::uint32_t> theirs, std::size_t base_row) {
-    const auto same = [](std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-      return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    // Areas that both sides added alike are the same area.
+    const std::size_t nb = base_.records.size();
+    const std::size_t first_theirs = nb + ours_.records.size();
+    const auto alike = [&](std::uint32_t x, std::uint32_t y) {
+      if (x == y) return true;
+      if (x < nb || y < nb) return false;
+      return *record_on(x < first_theirs ? side::ours : side::theirs, x) ==
+             *record_on(y < first_theirs ? side::ours : side::theirs, y);
+    };
+    const auto same = [&](std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), alike);
     };
     if (same(ours, base)) return take(theirs, side::theirs);
     if (same(theirs, base) || same(ours, theirs)) return take(ours, side::ours);
