@@ -26,13 +26,15 @@ struct git_result {
 };
 
 // Runs git with these arguments, each passed as it is: no shell sees them.
-git_result run_git(const std::vector<std::string>& args) {
+// A question's answer is all that counts: its complaints are not shown.
+git_result run_git(const std::vector<std::string>& args, bool question = false) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot run git");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (question) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> command = {"git"};
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -73,7 +75,7 @@ std::string without_line_end(std::string text) {
 
 // Sets a key of the repository's own config unless it holds the value already.
 void set_config(const std::string& top, const std::string& key, const std::string& value) {
-  const git_result now = run_git({"-C", top, "config", "--local", "--get", key});
+  const git_result now = run_git({"-C", top, "config", "--local", "--get", key}, true);
   if (now.status == 0 && without_line_end(now.out) == value) {
     std::cout << key << " is already " << value << '\n';
     return;
@@ -119,7 +121,7 @@ int run_git_setup(const std::vector<std::string>& args) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const std::string dir = no_dir ? "." : std::get<command_args>(parsed).positional[0];
   return run_guarded([&] {
-    const git_result top = run_git({"-C", dir, "rev-parse", "--show-toplevel"});
+    const git_result top = run_git({"-C", dir, "rev-parse", "--show-toplevel"}, true);
     if (top.status != 0) throw std::runtime_error(dir + " is not in a git repository");
     const std::string root = without_line_end(top.out);
     const std::optional<std::string> self = executable_path();

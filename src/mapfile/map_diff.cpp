@@ -134,6 +134,28 @@ std::vector<std::optional<area_link>> link_areas(const std::vector<record_bytes>
       new_from = pairs[p].second + 1;
     }
   }
+  // An area left over on each side under a name that no other left-over
+  // area has is that area changed, however far it went.
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> lone;  // counts
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> where;
+  for (std::size_t i = 0; i < old_records.size(); ++i)
+    if (!links[i]) {
+      const auto name = name_of(old_records[i]);
+      ++lone[name].first;
+      where[name].first = i;
+    }
+  for (std::size_t j = 0; j < new_records.size(); ++j)
+    if (!taken[j]) {
+      const auto name = name_of(new_records[j]);
+      ++lone[name].second;
+      where[name].second = j;
+    }
+  for (const auto& [name, counts] : lone)
+    if (counts.first == 1 && counts.second == 1) {
+      const auto [i, j] = where[name];
+      links[i] = area_link{j, area_link::kind::changed};
+      taken[j] = true;
+    }
   return links;
 }
 
