@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mapfile/map_diff.h"
 #include "mapfile/sequence_match.h"
@@ -158,22 +159,25 @@ class merger {
       take(ours, side::ours);
       return take(theirs, side::theirs);
     }
-    // One side only removed areas here, the other only added some: both.
+    const auto set_of = [](std::span<const std::uint32_t> ids) {
+      return std::unordered_set<std::uint32_t>(ids.begin(), ids.end());
+    };
+    const auto in_base = [&](std::uint32_t id) { return id >= base_row && id < base_row + base.size(); };
+    // One side only removed base areas here, the other only added areas
+    // around them: the additions without the removed areas.
     const auto removed_from = [&](std::span<const std::uint32_t> kept, std::span<const std::uint32_t> grown,
                                   side from) {
+      const auto still = set_of(kept);
       for (const std::uint32_t id : grown)
-        if (!(id < base_row + base.size() && id >= base_row) ||
-            std::find(kept.begin(), kept.end(), id) != kept.end())
-          order_.push_back({id, from});
+        if (!in_base(id) || still.count(id)) order_.push_back({id, from});
     };
     const bool ours_removes = subsequence(ours, base), theirs_removes = subsequence(theirs, base);
     if (ours_removes && subsequence(base, theirs)) return removed_from(ours, theirs, side::theirs);
     if (theirs_removes && subsequence(base, ours)) return removed_from(theirs, ours, side::ours);
     if (ours_removes && theirs_removes) {
+      const auto in_ours = set_of(ours), in_theirs = set_of(theirs);
       for (const std::uint32_t id : base)
-        if (std::find(ours.begin(), ours.end(), id) != ours.end() &&
-            std::find(theirs.begin(), theirs.end(), id) != theirs.end())
-          order_.push_back({id, side::both});
+        if (in_ours.count(id) && in_theirs.count(id)) order_.push_back({id, side::both});
       return;
     }
     take(ours, side::ours);

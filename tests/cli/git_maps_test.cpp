@@ -90,6 +90,18 @@ TEST(navareo_cli_textconv, prints_the_report_other_data_and_one_area_a_line) {
             "Whole City: 0,0,255,255 fxt 1\n"
             "Docks: 128,208,72,48 fxt 12\n");
   EXPECT_EQ(r.err, "");
+
+  // A map that does not load says why in its text, so git goes on.
+  map_builder huge = town({whole});
+  huge.header.nav_size = 0x7FFFFFF0;
+  huge.set_nav_size = false;
+  const auto h = run_cli("textconv " + shell_quoted(dir.write("huge.cmp", huge.build())), dir);
+  EXPECT_EQ(h.status, 0);
+  EXPECT_TRUE(h.out.ends_with("size of navigation data : 2147483632
+the map cannot be read: its navigation data "
+                              "(2147483632 bytes at offset 262300) does not fit in the file (262335 bytes)
+"))
+      << h.out;
 }
 
 // A repository of its own, with git's user and global settings its own too,
