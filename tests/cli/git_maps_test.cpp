@@ -97,10 +97,9 @@ TEST(navareo_cli_textconv, prints_the_report_other_data_and_one_area_a_line) {
   huge.set_nav_size = false;
   const auto h = run_cli("textconv " + shell_quoted(dir.write("huge.cmp", huge.build())), dir);
   EXPECT_EQ(h.status, 0);
-  EXPECT_TRUE(h.out.ends_with("size of navigation data : 2147483632
-the map cannot be read: its navigation data "
-                              "(2147483632 bytes at offset 262300) does not fit in the file (262335 bytes)
-"))
+  EXPECT_TRUE(
+      h.out.ends_with("size of navigation data : 2147483632\nthe map cannot be read: its navigation data "
+                      "(2147483632 bytes at offset 262300) does not fit in the file (262335 bytes)\n"))
       << h.out;
 }
 
