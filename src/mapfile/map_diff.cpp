@@ -27,15 +27,15 @@ std::uint64_t numbers_of(const record_bytes& r) {
   return key;
 }
 
-// Rectangles of blocks that share a block.
-bool overlap(const nav_record& a, const nav_record& b) {
-  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-         b.top < a.top + a.height;
+// Whether two areas share a block: left, top, width and height are the
+// records' first four bytes.
+bool overlap(const record_bytes& a, const record_bytes& b) {
+  return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
 }
 
 // How far a moved area's neighbours are looked at, in all: past this the
 // moves of a map that was turned upside down are listed without them.
-constexpr std::uint64_t priority_checks = std::uint64_t{1} << 24;
+constexpr std::uint64_t priority_checks = std::uint64_t{1} << 21;
 
 // The differing stretch of two byte strings; offset counts from their start.
 std::optional<bytes_difference> bytes_compared(std::span<const std::uint8_t> a,
@@ -197,23 +197,23 @@ map_difference compare_maps(const map_parts& old_map, const map_parts& new_map) 
   std::uint64_t checks_left = priority_checks;
   for (std::size_t i = 0; i < olds.size(); ++i) {
     if (!links[i]) {
-      area_difference d{area_difference::kind::removed, i, 0, decode_record(olds[i]), {}, {}, {}, 0, 0};
+      area_difference d;
+      d.what = area_difference::kind::removed;
+      d.old_row = i;
+      d.old_record = decode_record(olds[i]);
       listed.emplace_back(after_key, std::move(d));
       continue;
     }
     const area_link& link = *links[i];
     if (link.how != area_link::kind::moved) after_key = 2 * link.new_row + 3;
     if (link.how == area_link::kind::kept) continue;
-    area_difference d{
-        link.how == area_link::kind::moved ? area_difference::kind::moved : area_difference::kind::changed,
-        i,
-        link.new_row,
-        decode_record(olds[i]),
-        decode_record(news[link.new_row]),
-        {},
-        {},
-        0,
-        0};
+    area_difference d;
+    d.what =
+        link.how == area_link::kind::moved ? area_difference::kind::moved : area_difference::kind::changed;
+    d.old_row = i;
+    d.new_row = link.new_row;
+    d.old_record = decode_record(olds[i]);
+    d.new_record = decode_record(news[link.new_row]);
     if (d.what == area_difference::kind::moved && checks_left >= news.size()) {
       checks_left -= news.size();
       for (std::size_t j = 0; j < news.size(); ++j) {
@@ -222,10 +222,9 @@ map_difference compare_maps(const map_parts& old_map, const map_parts& new_map) 
         const bool over = j > link.new_row && was < i;
         const bool under = j < link.new_row && was > i;
         if (!over && !under) continue;
-        const nav_record other = decode_record(news[j]);
-        if (!overlap(d.new_record, other)) continue;
+        if (!overlap(news[link.new_row], news[j])) continue;
         auto& names = over ? d.now_over : d.now_under;
-        if (names.size() < names_listed_at_most) names.push_back(shown_name(other.name));
+        if (names.size() < names_listed_at_most) names.push_back(shown_name(name_of(news[j])));
         ++(over ? d.over_count : d.under_count);
       }
     }
@@ -233,9 +232,11 @@ map_difference compare_maps(const map_parts& old_map, const map_parts& new_map) 
   }
   for (std::size_t j = 0; j < news.size(); ++j) {
     if (old_of_new[j]) continue;
-    listed.emplace_back(
-        2 * j + 2,
-        area_difference{area_difference::kind::added, 0, j, {}, decode_record(news[j]), {}, {}, 0, 0});
+    area_difference d;
+    d.what = area_difference::kind::added;
+    d.new_row = j;
+    d.new_record = decode_record(news[j]);
+    listed.emplace_back(2 * j + 2, std::move(d));
   }
   std::stable_sort(listed.begin(), listed.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });

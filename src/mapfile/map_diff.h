@@ -29,7 +29,7 @@ std::vector<std::optional<area_link>> link_areas(const std::vector<record_bytes>
 
 struct area_difference {
   enum class kind { changed, added, removed, moved };
-  kind what;
+  kind what = kind::changed;
   std::size_t old_row = 0;  // counted from 0; not for added areas
   std::size_t new_row = 0;  // counted from 0; not for removed areas
   nav_record old_record, new_record;

@@ -1,5 +1,6 @@
 #include "mapfile/map_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -69,6 +70,9 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string shown_name(std::string_view name) {
+  // Most names are plain ASCII and pass as they are.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(name);
   std::string out;
   for (const char c : utf8_from_cp1250(name)) {
     const auto u = static_cast<unsigned char>(c);
@@ -84,8 +88,10 @@ std::string shown_name(std::string_view name) {
 }
 
 std::string shown_numbers(const nav_record& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.width) + "," +
-         std::to_string(r.height) + " fxt " + std::to_string(r.fxt);
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%u,%u,%u,%u fxt %u", unsigned{r.left}, unsigned{r.top},
+                              unsigned{r.width}, unsigned{r.height}, unsigned{r.fxt});
+  return std::string(text, static_cast<std::size_t>(n));
 }
 
 }  // namespace navareo

@@ -116,19 +116,19 @@ TEST(sequence_match, finds_a_longest_common_subsequence) {
   }
 }
 
-// Unrelated sequences with the work bound spent: still a correct matching
-// (the common start and end at least), only a longer account.
-TEST(sequence_match, a_spent_work_bound_still_gives_a_correct_matching) {
-  std::vector<std::uint32_t> a, b;
-  for (std::uint32_t k = 0; k < 20000; ++k) {
-    a.push_back(k % 7);
-    b.push_back(k % 5);
-  }
-  a.insert(a.begin(), 99);
-  b.insert(b.begin(), 99);
-  const auto pairs = common_subsequence(a, b, 1000);
-  ASSERT_FALSE(pairs.empty());
+// Two unrelated orders of many elements are more than the exact search may
+// take: the elements are still matched, in increasing order, and the common
+// start and end kept.
+TEST(sequence_match, unrelated_long_sequences_still_give_a_correct_matching) {
+  std::vector<std::uint32_t> a(20000), b(20000);
+  for (std::uint32_t k = 0; k < a.size(); ++k) a[k] = b[k] = k;
+  std::mt19937 random(11);
+  std::shuffle(a.begin() + 1, a.end() - 1, random);
+  std::shuffle(b.begin() + 1, b.end() - 1, random);
+  const auto pairs = common_subsequence(a, b);
+  ASSERT_GT(pairs.size(), 100u);
   EXPECT_EQ(pairs.front(), (matched_pair{0, 0}));
+  EXPECT_EQ(pairs.back(), (matched_pair{19999, 19999}));
   for (std::size_t k = 1; k < pairs.size(); ++k) {
     ASSERT_EQ(a[pairs[k].first], b[pairs[k].second]);
     ASSERT_TRUE(pairs[k].first > pairs[k - 1].first && pairs[k].second > pairs[k - 1].second);
