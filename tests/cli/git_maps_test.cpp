@@ -1,6 +1,7 @@
 // navareo-cli diff, textconv, merge and git-setup, run as programs on real
 // files, and with git itself in a real repository.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -101,6 +102,42 @@ TEST(navareo_cli_textconv, prints_the_report_other_data_and_one_area_a_line) {
       h.out.ends_with("size of navigation data : 2147483632\nthe map cannot be read: its navigation data "
                       "(2147483632 bytes at offset 262300) does not fit in the file (262335 bytes)\n"))
       << h.out;
+}
+
+// merge writes the merged map over OURS (0), our side of a conflict with
+// both sides printed (1), and leaves OURS as it was on trouble (2).
+TEST(navareo_cli_merge, writes_ours_or_leaves_it_as_it_was) {
+  temp_dir dir;
+  const std::string base = dir.write("base.cmp", town({whole, old_town, docks}).build());
+  nav_record docks_theirs = docks;
+  docks_theirs.fxt = 14;
+  const std::string theirs = dir.write("theirs.cmp", town({whole, old_town, docks_theirs, mill}).build());
+  const std::vector<std::uint8_t> ours_bytes = town({pier, whole, old_town, docks}).build();
+  const std::string ours = dir.write("ours.cmp", ours_bytes);
+  const std::string args = shell_quoted(base) + " " + shell_quoted(ours) + " " + shell_quoted(theirs);
+
+  // A map that cannot be written, and wrong arguments.
+  ASSERT_EQ(::chmod(ours.c_str(), 0444), 0);
+  auto r = run_cli("merge " + args, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "navareo-cli: Cannot create file " + ours + "\n");
+  EXPECT_EQ(read_bytes(ours), ours_bytes);
+  ASSERT_EQ(::chmod(ours.c_str(), 0644), 0);
+  EXPECT_EQ(run_cli("merge " + shell_quoted(base) + " " + shell_quoted(ours), dir).status, 2);
+  EXPECT_EQ(read_bytes(ours), ours_bytes);
+
+  r = run_cli("merge " + args, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_bytes(ours), town({pier, whole, old_town, docks_theirs, mill}).build());
+
+  nav_record docks_ours = docks;
+  docks_ours.fxt = 13;
+  write_bytes(ours, town({whole, old_town, docks_ours}).build());
+  r = run_cli("merge " + args, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "conflict: row 3 Docks — ours: 128,208,72,48 fxt 13; theirs: 128,208,72,48 fxt 14\n");
+  EXPECT_EQ(read_bytes(ours), town({whole, old_town, docks_ours, mill}).build());
 }
 
 // A repository of its own, with git's user and global settings its own too,
