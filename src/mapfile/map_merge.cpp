@@ -51,6 +51,11 @@ side_view view_from_base(const map_parts& base, const map_parts& map, std::uint3
   return v;
 }
 
+// The fields of a record as byte ranges: left, top, width, height, fxt and
+// the name's 30 bytes.
+constexpr std::pair<std::size_t, std::size_t> record_fields[] = {{0, 1}, {1, 2}, {2, 3},
+                                                                 {3, 4}, {4, 5}, {5, record_size}};
+
 struct placed {
   std::uint32_t id;
   side from;
@@ -305,7 +310,22 @@ class merger {
         out_.map.records.push_back(o ? *o : t ? *t : b);
         continue;
       }
-      if (*o != b && *t != b && *o != *t) {
+      // Field by field (the name's 30 bytes are one field): each side's
+      // changes to different fields are both taken.
+      record_bytes merged = b;
+      bool clash = false;
+      for (const auto& [from, to] : record_fields) {
+        const auto field = [&](const record_bytes& r) { return std::span(r).subspan(from, to - from); };
+        const bool ours_changed = !std::ranges::equal(field(*o), field(b));
+        const bool theirs_changed = !std::ranges::equal(field(*t), field(b));
+        clash = clash || (ours_changed && theirs_changed && !std::ranges::equal(field(*o), field(*t)));
+        const record_bytes& pick = ours_changed ? *o : *t;
+        std::copy(pick.begin() + static_cast<std::ptrdiff_t>(from),
+                  pick.begin() + static_cast<std::ptrdiff_t>(to),
+                  merged.begin() + static_cast<std::ptrdiff_t>(from));
+      }
+      if (clash) {
+        merged = *o;
         const nav_record ro = decode_record(*o), rt = decode_record(*t), rb = decode_record(b);
         const auto text = [&](const nav_record& r) {
           return (r.name != rb.name ? shown_name(r.name) + " " : "") + shown_numbers(r);
@@ -313,7 +333,7 @@ class merger {
         conflict(p.id * 2 + 1, "row " + std::to_string(out_.map.records.size() + 1) + " " +
                                    shown_name(rb.name) + " — ours: " + text(ro) + "; theirs: " + text(rt));
       }
-      out_.map.records.push_back(*o != b ? *o : *t);
+      out_.map.records.push_back(merged);
     }
   }
 

@@ -1,10 +1,10 @@
 // The three-way merge of map files that navareo-cli merge runs for git: the
 // areas are merged as sequences, each area keeping who it is across the two
 // sides (map_diff.h links them), so that changes by each side to different
-// areas, insertions at different places and reorders that do not cross are
-// all taken. The header's fields, the map's other data (with the region sizes
-// that give its length) and the bytes after the last area are each taken
-// from the side that changed them.
+// areas (or to different fields of one area), insertions at different places
+// and reorders that do not cross are all taken. The header's fields, the map's other data (with the region
+// sizes that give its length) and the bytes after the last area are each taken from the side that changed
+// them.
 //
 // Where both sides changed one thing differently, the result holds our side
 // of it and the conflict is listed, one line each:

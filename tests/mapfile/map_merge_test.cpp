@@ -78,6 +78,10 @@ TEST(map_merge, both_sides_changes_to_different_areas_are_all_taken) {
       {"a removal beside an insertion", {remove_eastbank}, {add_after_eastbank}, true},
       {"moves that do not cross", {docks_first}, {old_town_last}},
       {"a rename and a removal", {rename_harbour}, {remove_eastbank}},
+      {"different fields of one area",
+       {[](map_builder& m) { area(m, "Docks").name = "Quay"; }},
+       {docks_fxt},
+       true},
       {"everything at once",
        {change_university, add_pier, remove_eastbank, style_2},
        {docks_fxt, old_town_last, rename_harbour, other_data, signature}},
@@ -200,7 +204,7 @@ void random_edits(map_builder& m, std::mt19937& random) {
 
 // Whatever one side did, merging it with a side that did nothing gives that
 // side byte for byte, and so does merging it with itself. Merged with what
-// another side did, every area of the result comes from one of the sides.
+// another side did, every area of the result has a name one of the sides has.
 TEST(map_merge, merging_with_an_unchanged_side_gives_the_changed_side) {
   std::mt19937 random(2026);
   for (int round = 0; round < 150; ++round) {
@@ -217,9 +221,12 @@ TEST(map_merge, merging_with_an_unchanged_side_gives_the_changed_side) {
     map_builder other = base;
     random_edits(other, random);
     const map_parts o = parts_of(other);
-    for (const record_bytes& r : merge_maps(b, c, o).map.records)
-      ASSERT_TRUE(std::find(c.records.begin(), c.records.end(), r) != c.records.end() ||
-                  std::find(o.records.begin(), o.records.end(), r) != o.records.end());
+    const auto named = [](const map_parts& m, const record_bytes& r) {
+      return std::any_of(m.records.begin(), m.records.end(), [&](const record_bytes& x) {
+        return std::equal(x.begin() + 5, x.end(), r.begin() + 5);
+      });
+    };
+    for (const record_bytes& r : merge_maps(b, c, o).map.records) ASSERT_TRUE(named(c, r) || named(o, r));
   }
 }
 
