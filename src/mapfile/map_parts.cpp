@@ -40,7 +40,11 @@ map_parts read_map_parts(const std::string& path) {
   const std::int64_t records_end = std::int64_t{start} + static_cast<std::int64_t>(count * record_size);
   const std::int64_t nav_end = std::int64_t{start} + parts.header.nav_size;
   parts.leftover = map.read(records_end, static_cast<std::size_t>(nav_end - records_end));
-  parts.trailer = map.read(nav_end, static_cast<std::size_t>(map.file_size() - nav_end));
+  const std::int64_t after = map.file_size() - nav_end;
+  if (after > most_bytes_after_areas)
+    throw map_file_error("it has " + grouped(after) + " bytes after its navigation data, more than the " +
+                         grouped(most_bytes_after_areas) + " that are compared or merged");
+  parts.trailer = map.read(nav_end, static_cast<std::size_t>(after));
   return parts;
 }
 

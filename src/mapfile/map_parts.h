@@ -31,9 +31,14 @@ struct map_parts {
   byte_buffer bytes() const;
 };
 
+// What may follow a map's navigation data (a signature takes 60 bytes): a
+// file with more, such as a huge sparse one, is refused rather than read.
+inline constexpr std::int64_t most_bytes_after_areas = std::int64_t{1} << 26;
+
 // Reads the map at path. Throws map_file_error (its reason says why) for a
 // map whose navigation data does not lie between its header and its end, as
-// a save would refuse it; std::runtime_error when it cannot be read.
+// a save would refuse it, or that has more than most_bytes_after_areas after
+// it; std::runtime_error when it cannot be read.
 map_parts read_map_parts(const std::string& path);
 
 // CRC-32 (the one of zip and PNG), for a short fingerprint of the other data.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,16 @@ TEST(navareo_cli_diff, exit_status_lines_and_json) {
   EXPECT_NE(
       run_cli("diff " + shell_quoted(a) + " " + shell_quoted(h), dir).err.find("does not fit in the file"),
       std::string::npos);
+
+  // A huge sparse file is refused, not read into memory.
+  const std::string sparse = dir.write("sparse.cmp", town({whole}).build());
+  ASSERT_EQ(::truncate(sparse.c_str(), std::int64_t{2} << 40), 0);
+  r = run_cli("diff " + shell_quoted(a) + " " + shell_quoted(sparse), dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err,
+      "navareo-cli: it has 2,199,022,993,217 bytes after its navigation data, more than the 67,108,864 that "
+      "are compared or merged\n");
 }
 
 TEST(navareo_cli_textconv, prints_the_report_other_data_and_one_area_a_line) {
