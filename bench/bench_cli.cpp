@@ -18,6 +18,7 @@
 
 #include "base/file_io.h"
 #include "bench_maps.h"
+#include "format/cmp_format.h"
 #include "map_builder.h"
 
 extern char** environ;
@@ -254,6 +255,112 @@ void cover_bench(benchmark::State& s) {
 BENCHMARK(cover_bench)
     ->Name("cli_cover_half_random")
     ->Arg(32768)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Two people's copies of a map of `areas` areas for diff and merge: ours
+// (side 0) and theirs (side 1) each change, remove, add and move other areas,
+// so that they merge without a conflict; side 2 is the map turned upside
+// down, every area in another place.
+const std::string& edited_map(int areas, int side) {
+  static std::map<std::pair<int, int>, std::string> written;
+  auto& path = written[{areas, side}];
+  if (!path.empty()) return path;
+  const std::vector<std::uint8_t> bytes = navareo::read_file(map_with_areas(areas));
+  const navareo::cmp_header header = navareo::decode_header(bytes);
+  const auto start = static_cast<std::size_t>(navareo::nav_start(header));
+  std::vector<navareo::nav_record> records;
+  for (std::size_t at = start; at + 35 <= bytes.size(); at += 35)
+    records.push_back(navareo::decode_record(std::span(bytes).subspan(at, 35)));
+  if (side == 2) {
+    std::reverse(records.begin(), records.end());
+  } else {
+    const int shift = side * 50;
+    std::vector<navareo::nav_record> out;
+    for (int k = 0; k < static_cast<int>(records.size()); ++k) {
+      navareo::nav_record r = records[static_cast<std::size_t>(k)];
+      if (k % 100 == shift) r.fxt = static_cast<std::uint8_t>(r.fxt + 1);
+      if (k % 100 == shift + 10) continue;
+      out.push_back(r);
+      if (k % 500 == shift + 20) out.push_back({1, 2, 3, 4, 5, "added " + std::to_string(k)});
+    }
+    // One area in a thousand moves a hundred rows up.
+    for (std::size_t k = 1000 + static_cast<std::size_t>(shift) + 30; k < out.size(); k += 1000)
+      std::rotate(out.begin() + static_cast<std::ptrdiff_t>(k - 100),
+                  out.begin() + static_cast<std::ptrdiff_t>(k),
+                  out.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    records = std::move(out);
+  }
+  navareo::testing::map_builder m = navareo::testing::sample_city();
+  m.records = std::move(records);
+  m.trailer.clear();
+  path = bench_path("edited-" + std::to_string(areas) + "-" + std::to_string(side) + ".cmp");
+  navareo::testing::write_bytes(path, m.build());
+  return path;
+}
+
+// diff of ours against the map, and of the map turned upside down (the most
+// a diff can be asked to match), and textconv of a map.
+void diff_bench(benchmark::State& s, int side) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string& base = edited_map(areas, 1);  // written like the others, without a trailer
+  const std::string& other = edited_map(areas, side);
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "diff", base, other}, 1));
+  take_rss(s);
+}
+BENCHMARK_CAPTURE(diff_bench, edited, 0)
+    ->Name("cli_diff")
+    ->Arg(5000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(diff_bench, reversed, 2)
+    ->Name("cli_diff_reversed")
+    ->Arg(5000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void textconv_bench(benchmark::State& s) {
+  const std::string& map = edited_map(static_cast<int>(s.range(0)), 0);
+  for (auto _ : s) benchmark::DoNotOptimize(run({NAVAREO_CLI, "textconv", map}));
+  take_rss(s);
+}
+BENCHMARK(textconv_bench)
+    ->Name("cli_textconv")
+    ->Arg(5000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// git's merge of the two copies over the original map: a fresh copy of ours
+// each round, since the merge writes it.
+void merge_bench(benchmark::State& s) {
+  const int areas = static_cast<int>(s.range(0));
+  const std::string base = bench_path("merge-base-" + std::to_string(areas) + ".cmp");
+  {
+    navareo::testing::map_builder m = navareo::testing::sample_city();
+    const std::vector<std::uint8_t> bytes = navareo::read_file(map_with_areas(areas));
+    const auto start = static_cast<std::size_t>(navareo::nav_start(navareo::decode_header(bytes)));
+    m.records.clear();
+    for (std::size_t at = start; at + 35 <= bytes.size(); at += 35)
+      m.records.push_back(navareo::decode_record(std::span(bytes).subspan(at, 35)));
+    m.trailer.clear();
+    navareo::testing::write_bytes(base, m.build());
+  }
+  const std::string copy = bench_path("merge-ours.cmp");
+  for (auto _ : s) {
+    s.PauseTiming();
+    std::filesystem::copy_file(edited_map(areas, 0), copy, std::filesystem::copy_options::overwrite_existing);
+    s.ResumeTiming();
+    run({NAVAREO_CLI, "merge", base, copy, edited_map(areas, 1)});
+  }
+  take_rss(s);
+}
+BENCHMARK(merge_bench)
+    ->Name("cli_merge")
+    ->Arg(5000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,13 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "base/save_journal.h"
 #include "base/scratch_dir.h"
@@ -217,69 +214,6 @@ file_identity replace_in_place(const std::string& path, const std::string& targe
   return identity_of(written);
 }
 
-// Has the disk keep what a file was given so far, again each time more has
-// come, in a thread of its own: the file's data travels to the disk while the
-// rest of it is still being made, and the last flush has little left to do.
-class background_flush {
- public:
-  explicit background_flush(const file_descriptor& fd) : fd_(fd), thread_([this] { run(); }) {}
-  ~background_flush() { stop(); }
-  background_flush(const background_flush&) = delete;
-  background_flush& operator=(const background_flush&) = delete;
-
-  void wrote(std::size_t bytes) {
-    {
-      const std::lock_guard lock(mutex_);
-      written_ += bytes;
-      if (written_ - flushed_ < enough) return;
-    }
-    wake_.notify_one();
-  }
-
-  // Waits for the flushes asked for, then ends. The errno of a flush that
-  // failed, or 0: the system reports a failed write back only once, so a
-  // later flush of the same file may not say so again.
-  int stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-    return error_;
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || written_ - flushed_ >= enough; });
-      // A flush asked for is done even when stop comes meanwhile.
-      if (written_ - flushed_ < enough) return;
-      flushed_ = written_;
-      lock.unlock();
-      const bool ok = fd_.sync_data();
-      const int error = ok ? 0 : errno;
-      lock.lock();
-      if (!ok) {
-        error_ = error;
-        return;
-      }
-    }
-  }
-
-  const file_descriptor& fd_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  // Each flush costs the disk a round of its own: they wait for this much.
-  static constexpr std::uint64_t enough = std::uint64_t{1} << 19;
-  std::uint64_t written_ = 0;
-  std::uint64_t flushed_ = 0;
-  bool stopping_ = false;
-  int error_ = 0;
-  std::thread thread_;  // last: it starts once the rest is set up
-};
-
 }  // namespace
 
 file_descriptor open_regular_file(const std::string& path, struct stat& st) {
@@ -344,7 +278,6 @@ struct file_replacement::parts {
   std::string temp_name;
   std::int64_t end = 0;
   std::int64_t high = 0;
-  std::unique_ptr<background_flush> flush;
   // The rewrite in place: the whole new content.
   bool in_place = false;
   byte_buffer content;
@@ -355,8 +288,7 @@ struct file_replacement::parts {
   }
 };
 
-file_replacement::file_replacement(const std::string& path, const replace_options& options,
-                                   bool flush_while_writing)
+file_replacement::file_replacement(const std::string& path, const replace_options& options)
     : parts_(std::make_unique<parts>()) {
   parts& p = *parts_;
   p.path = path;
@@ -375,12 +307,10 @@ file_replacement::file_replacement(const std::string& path, const replace_option
   // Another name for the same file would keep the old content after a rename.
   if (p.st.st_nlink == 1) p.fd = prepare_twin(p.folder.get(), old.get(), p.st, p.temp_name);
   p.in_place = !p.fd;
-  if (!p.in_place && flush_while_writing) p.flush = std::make_unique<background_flush>(p.fd);
 }
 
 file_replacement::~file_replacement() {
   parts& p = *parts_;
-  p.flush.reset();
   if (!p.committed && !p.temp_name.empty()) ::unlinkat(p.folder.get(), p.temp_name.c_str(), 0);
 }
 
@@ -393,7 +323,6 @@ void file_replacement::append(std::span<const std::uint8_t> bytes) {
   if (!p.fd.write_all_at(bytes, p.end)) p.fail_with_reason("Cannot write file");
   p.end += static_cast<std::int64_t>(bytes.size());
   p.high = std::max(p.high, p.end);
-  if (p.flush) p.flush->wrote(bytes.size());
 }
 
 void file_replacement::append(byte_buffer&& bytes) {
@@ -434,14 +363,6 @@ file_identity file_replacement::commit() {
   if (p.in_place) {
     p.committed = true;
     return replace_in_place(p.path, p.target, p.st, p.content, p.options);
-  }
-  if (p.flush) {
-    const int error = p.flush->stop();
-    p.flush.reset();
-    if (error != 0) {
-      errno = error;
-      p.fail_with_reason("Cannot write file");
-    }
   }
   if (p.high > p.end && ::ftruncate(p.fd.get(), static_cast<off_t>(p.end)) != 0)
     p.fail_with_reason("Cannot write file");

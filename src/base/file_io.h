@@ -100,14 +100,9 @@ class byte_sink {
 // rewrite in place keeps it in memory until commit); commit puts it in place
 // as replace_file_atomically does, and an object that goes away without a
 // commit leaves the file as it was and no temporary file behind.
-//
-// flush_while_writing: a second thread has the disk keep what was appended
-// while more is being made, so that commit has little left to wait for. The
-// writes themselves stay in the calling thread.
 class file_replacement final : public byte_sink {
  public:
-  file_replacement(const std::string& path, const replace_options& options = {},
-                   bool flush_while_writing = false);
+  explicit file_replacement(const std::string& path, const replace_options& options = {});
   ~file_replacement();
   file_replacement(const file_replacement&) = delete;
   file_replacement& operator=(const file_replacement&) = delete;

@@ -9,8 +9,9 @@
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/interrupted_save.h"
-#include "cli/replace.h"
 #include "format/nav_reader.h"
+#include "mapfile/write_navigation.h"
+#include "zonetext/zones_reader.h"
 
 namespace navareo {
 namespace {
@@ -84,11 +85,15 @@ int run_cover(const std::vector<std::string>& args) {
   }
   if (plan && plan->result == gap_plan::outcome::nothing_to_cover) return print_text(plan->message() + "\n");
   plan.reset();
-  const int status = rewrite_navigation(path, [&](byte_sink& records) -> std::optional<int> {
-    plan = plan_of_file(path, &records);
-    if (plan->result == gap_plan::outcome::nothing_to_cover) return exit_done;
-    records.append(gap_records(*plan));
-    return std::nullopt;
+  const int status = run_guarded([&] {
+    undo_interrupted_save_and_say_so(path);
+    write_navigation(path, [&](byte_sink& records) {
+      plan = plan_of_file(path, &records);
+      if (plan->result == gap_plan::outcome::nothing_to_cover) return false;
+      records.append(gap_records(*plan));
+      return true;
+    });
+    return exit_done;
   });
   if (status != exit_done || !plan) return status;
   return print_text(plan->message() + "\n");

@@ -22,7 +22,10 @@
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/cover.h"
+#include "cli/diff.h"
+#include "cli/git_setup.h"
 #include "cli/interrupted_save.h"
+#include "cli/merge.h"
 #include "cli/render_launcher.h"
 #include "cli/replace.h"
 #include "format/editor_state.h"
@@ -171,6 +174,10 @@ int main(int argc, char** argv) {
   }
   if (command == "replace") return run_replace(rest);
   if (command == "cover") return run_cover(rest);
+  if (command == "diff") return run_diff(rest);
+  if (command == "textconv") return run_textconv(rest);
+  if (command == "merge") return run_merge(rest);
+  if (command == "git-setup") return run_git_setup(rest);
 
   struct simple_command {
     const char* name;

@@ -116,7 +116,7 @@ namespace {
 // returns false to leave the file as it was.
 template <typename write_fn>
 bool write_checked_map_file(editor_state& state, ui_services& ui, const std::string& journal_dir,
-                            bool flush_while_writing, write_fn write) {
+                            write_fn write) {
   const std::string& path = state.current_file;
   struct stat st {};
   const file_descriptor fd = open_regular_file(path, st);
@@ -143,7 +143,7 @@ bool write_checked_map_file(editor_state& state, ui_services& ui, const std::str
   replace_options options;
   options.journal_dir = journal_dir;
   options.expected = now;
-  file_replacement out(path, options, flush_while_writing);
+  file_replacement out(path, options);
   if (!write(kept, out)) return false;
   auto after = std::make_shared<loaded_file>();
   after->identity = out.commit();
@@ -174,16 +174,17 @@ class records_after final : public byte_sink {
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
                     const std::string& journal_dir) {
   return write_checked_map_file(
-      state, ui, journal_dir, false, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
+      state, ui, journal_dir, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
         out.append(rebuild_map_file(state.current_file, kept, state.header, state.nav_start, nav_data));
         return true;
       });
 }
 
 bool write_map_file_streamed(editor_state& state, ui_services& ui, const std::string& journal_dir,
-                             const std::function<bool(byte_sink& records)>& write_records) {
+                             const std::function<bool(byte_sink& records)>& write_records,
+                             std::span<const std::uint8_t> after) {
   return write_checked_map_file(
-      state, ui, journal_dir, true, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
+      state, ui, journal_dir, [&](std::span<const std::uint8_t> kept, file_replacement& out) {
         const std::int32_t start = state.nav_start;
         check_cut(state.current_file, kept.size(), start);
         // The header goes in again once the records' size is known.
@@ -196,6 +197,7 @@ bool write_map_file_streamed(editor_state& state, ui_services& ui, const std::st
                                    std::to_string(nav_size / static_cast<std::int64_t>(record_size)));
         state.header.nav_size = static_cast<std::int32_t>(nav_size);
         out.overwrite(0, encode_header(state.header));
+        out.append(after);
         return true;
       });
 }

@@ -97,9 +97,10 @@ bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data,
 // write_records appends the new records to the sink it gets, behind the map's
 // start, while the disk keeps what it was given. write_records returns false
 // to leave the file as it was (false is returned then too); nav_size is set
-// from what it appended.
+// from what it appended. The bytes of `after` follow the navigation data.
 bool write_map_file_streamed(editor_state& state, ui_services& ui, const std::string& journal_dir,
-                             const std::function<bool(byte_sink& records)>& write_records);
+                             const std::function<bool(byte_sink& records)>& write_records,
+                             std::span<const std::uint8_t> after = {});
 
 inline std::string changed_beyond_zones_text(const std::string& path) {
   return changed_on_disk_text(path) +

@@ -376,16 +376,13 @@ TEST(file_io, a_file_changed_since_it_was_read_is_not_replaced) {
 
 // Content made while it is written: appended in pieces, cut back and written
 // over, then put in place; the same whether it goes through a temporary file
-// (with or without flushes along the way) or into the file itself.
+// or into the file itself.
 TEST(file_io, a_replacement_written_piece_by_piece_holds_exactly_what_was_made) {
   struct case_ {
     const char* what;
     bool second_link;
-    bool flush_while_writing;
   };
-  for (const case_ c :
-       {case_{"through a temporary file", false, false}, case_{"flushed while written", false, true},
-        case_{"into the file itself", true, false}, case_{"into the file itself, flushed", true, true}}) {
+  for (const case_ c : {case_{"through a temporary file", false}, case_{"into the file itself", true}}) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
     ASSERT_EQ(::mkdir(dir.file("scratch").c_str(), 0700), 0);
@@ -394,12 +391,12 @@ TEST(file_io, a_replacement_written_piece_by_piece_holds_exactly_what_was_made) 
       ASSERT_EQ(::link(map.c_str(), dir.file("other.cmp").c_str()), 0);
     }
     const struct stat before = stat_of(map);
-    // More than a flush waits for, in pieces of odd sizes.
+    // In pieces of odd sizes.
     std::vector<std::uint8_t> made;
     for (std::size_t k = 0; k < 5000; ++k) made.push_back(static_cast<std::uint8_t>(k * 7));
     replace_options options;
     options.journal_dir = dir.file("scratch");
-    file_replacement out(map, options, c.flush_while_writing);
+    file_replacement out(map, options);
     for (std::size_t at = 0, n = 1; at < made.size(); at += n, n = n * 3 % 1000 + 1)
       out.append(std::span(made).subspan(at, std::min(n, made.size() - at)));
     out.append(std::vector<std::uint8_t>(600000, 0xEE));
@@ -423,22 +420,20 @@ TEST(file_io, a_replacement_written_piece_by_piece_holds_exactly_what_was_made) 
   }
 }
 
-// A replacement given up, or one whose flush along the way failed, leaves the
-// file as it was and nothing else. The system reports a failed write-back to
-// one flush only: the last flush succeeding must not hide it.
+// A replacement given up, or one whose write or flush fails, leaves the file
+// as it was and nothing else.
 TEST(file_io, a_replacement_that_is_given_up_or_fails_leaves_the_file_as_it_was) {
   struct case_ {
     const char* what;
     bool commit;
     io_faults faults;
   };
-  io_faults data_sync_fails;
-  data_sync_fails.fail_data_sync = true;
+  io_faults flush_fails;
+  flush_fails.fail_fsync = true;
   io_faults write_fails;
   write_fails.fail_write_after = 700000;
-  for (const case_& c :
-       {case_{"given up", false, {}}, case_{"a flush along the way fails", true, data_sync_fails},
-        case_{"a write fails", true, write_fails}}) {
+  for (const case_& c : {case_{"given up", false, {}}, case_{"the flush fails", true, flush_fails},
+                         case_{"a write fails", true, write_fails}}) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
     const std::string map = dir.write("map.cmp", {1, 2, 3});
@@ -446,7 +441,7 @@ TEST(file_io, a_replacement_that_is_given_up_or_fails_leaves_the_file_as_it_was)
     std::string failure;
     injected_io_faults() = c.faults;
     try {
-      file_replacement out(map, {}, true);
+      file_replacement out(map);
       for (int k = 0; k < 10; ++k) out.append(piece);
       if (c.commit) out.commit();
     } catch (const std::runtime_error& e) {
