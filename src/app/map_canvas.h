@@ -8,18 +8,16 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "mapview/drag.h"
-#include "mapview/name_halo.h"
+#include "mapview/map_raster.h"
 #include "mapview/zoom_view.h"
 
 class QPainter;
@@ -120,25 +118,13 @@ class map_canvas : public QAbstractScrollArea {
     friend bool operator==(const layer_key&, const layer_key&) = default;
   };
   void paint_blocks(QPainter& p, const QRect& clip, bool loading);
-  void draw_layer(const QRect& box, const block_range& visible, const layer_key& key);
-  void paint_names(QPainter& p, const QRect& clip, const block_range& blocks);
   void paint_selection(QPainter& p);
-  // The outlines, the coverage tint and the names, made again after the rows
+  // The outlines, the coverage wash and the names, made again after the rows
   // changed: only the rows the analysis touched since the last time when it
   // continues the same whole analysis, else all of them.
   void rebuild();
   void rebuild_all(const map_analysis& a);
-  // Per row: the blocks its area covers on the grid (none when it is off the
-  // grid or does not read) and whether its outline is dashed. Small, as a
-  // map may have a million rows.
-  struct row_box {
-    std::uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool dashed = false;
-    bool on_grid() const { return x2 > x1; }
-    block_outlines::area outline() const;
-    friend bool operator==(const row_box&, const row_box&) = default;
-  };
-  static row_box box_of(const map_analysis& a, std::size_t row);
+  static grid_box box_of(const map_analysis& a, std::size_t row);
 
   map_document& document_;
   zoom_view view_;
@@ -146,23 +132,12 @@ class map_canvas : public QAbstractScrollArea {
   bool fitted_once_ = false;
 
   bool dirty_ = true;
-  QImage coverage_mask_;
+  std::vector<argb> wash_;  // the blocks in no area
   block_outlines outlines_;
-  std::vector<row_box> boxes_;    // per row: what outlines_ holds of it
+  std::vector<grid_box> boxes_;   // per row: what outlines_ holds of it
   std::uint64_t seen_whole_ = 0;  // the whole analysis the caches were made from
   std::size_t seen_touched_ = 0;  // and how many of its touched rows they follow
-  std::vector<int> name_widths_;  // per row, in pixels of name_font_; -1 not measured yet
-  // The names paint_names has drawn, by row: the whole name, and as last
-  // shown, shaped, whole (width -1) or cut to fit a width.
-  struct name_text {
-    QString text;
-    int shaped_width = -1;
-    shaped_text shaped;
-  };
-  std::unordered_map<int, name_text> name_texts_;
-  std::vector<std::uint16_t>
-      names_at_;  // paint_names' count of names per place, kept to spare an allocation a paint
-  QFont name_font_;
+  map_names names_;
   QImage layer_;                          // what paint_blocks draws, the viewport's size
   std::optional<layer_key> layer_drawn_;  // nothing: to be drawn whole
   std::vector<block_range> layer_stale_;  // blocks whose look changed since it was drawn
