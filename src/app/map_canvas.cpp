@@ -31,11 +31,6 @@ QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
 
 namespace {
 
-std::int32_t to_int32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 QRect to_qrect(const screen_rect& s) {
   return QRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h));
 }
@@ -301,9 +296,9 @@ void map_canvas::paintEvent(QPaintEvent* event) {
 void map_canvas::paint_selection(QPainter& p) {
   const rgb colour = document_.selection_colour();
   const QColor selection_colour(colour.r, colour.g, colour.b);
-  const auto& values = areas();
+  const rect_list& values = document_.analysis().areas;
   const std::vector<int>& rows = document_.selected_rows();
-  const bool moving_group = gesture_ == gesture_kind::move && gesture_rows_.size() > 1;
+  const bool moving_group = gestures_.moving_group();
 
   if (rows.size() > 1 || moving_group) {
     // Every selected area (or where the move would put it), without grips.
@@ -313,7 +308,7 @@ void map_canvas::paint_selection(QPainter& p) {
       if (s.intersects(view_rect)) draw_selection_outline(p, s, selection_colour);
     };
     if (moving_group) {
-      for (std::size_t i = 0; i < gesture_starts_.size(); ++i) outline(group_member(i));
+      for (const rect_values& r : gestures_.group_preview()) outline(r);
     } else {
       for (int row : rows)
         if (static_cast<std::size_t>(row) < values.size() && values[static_cast<std::size_t>(row)])
@@ -323,8 +318,8 @@ void map_canvas::paint_selection(QPainter& p) {
     // The selected area (or where a drag would put it), its grips on top.
     const int selected = rows.empty() ? -1 : rows.front();
     std::optional<rect_values> sel;
-    if (preview_)
-      sel = preview_;
+    if (gestures_.preview())
+      sel = gestures_.preview();
     else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
       sel = values[static_cast<std::size_t>(selected)];
     if (sel) {
@@ -345,9 +340,9 @@ void map_canvas::paint_selection(QPainter& p) {
       }
     }
   }
-  if (band_) {
-    const std::int64_t x1 = std::min(band_->x1, band_->x2), x2 = std::max(band_->x1, band_->x2);
-    const std::int64_t y1 = std::min(band_->y1, band_->y2), y2 = std::max(band_->y1, band_->y2);
+  if (const auto& band = gestures_.band()) {
+    const std::int64_t x1 = std::min(band->x1, band->x2), x2 = std::max(band->x1, band->x2);
+    const std::int64_t y1 = std::min(band->y1, band->y2), y2 = std::max(band->y1, band->y2);
     if (x2 > x1 && y2 > y1) {
       p.setPen(QPen(selection_colour, 1, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
@@ -365,61 +360,57 @@ void map_canvas::update_area(const std::optional<rect_values>& a, const std::opt
   viewport()->update(region);
 }
 
-void map_canvas::select_row(int row) {
-  const std::vector<int>& rows = document_.selected_rows();
-  if (rows.size() == 1 && rows.front() == row) return;
-  // As a click on the row does: select it, then load the entry fields.
-  document_.select_row_and_load_fields(row);
+map_facts map_canvas::facts() {
+  static const rect_list none;
+  const bool loading = document_.state().loading;
+  // While a map loads its rows are not analysed: nothing can be pressed.
+  return map_facts{loading ? none : document_.analysis().areas, document_.selected_rows(), loading};
 }
 
-void map_canvas::apply_values(int row, const rect_values& values) {
-  // One command, one undo step, whatever the drag or key changed.
-  document_.set_row_values(row, values);
-}
-
-void map_canvas::take_group() {
-  gesture_rows_.clear();
-  gesture_starts_.clear();
-  gesture_shift_ = {};
-  const auto& vals = areas();
-  for (int row : document_.selected_rows()) {
-    if (static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)]) continue;
-    gesture_rows_.push_back(row);
-    gesture_starts_.push_back(*vals[static_cast<std::size_t>(row)]);
+void map_canvas::run(const gesture_result& r) {
+  if (r.repaint_all)
+    viewport()->update();
+  else
+    for (const rect_values& a : r.repaint_areas) update_area(a, std::nullopt);
+  const flag_scope here(selecting_here_, r.selecting_here);
+  try {
+    for (const map_command& c : r.commands) run_command(c);
+  } catch (...) {
+    gestures_.reset();
+    viewport()->update();
+    throw;
   }
 }
 
-rect_values map_canvas::group_member(std::size_t i) const {
-  return moved(gesture_starts_[i], gesture_shift_.x, gesture_shift_.y);
-}
-
-std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
-  if (gesture_ != gesture_kind::move && gesture_ != gesture_kind::resize) return std::nullopt;
-  // In map pixels at the zoom of the press, so that a view scrolled or zoomed
-  // during the drag still measures the pointer's movement over the map.
-  const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
-  return dragged(gesture_start_values_, gesture_, grip_, gesture_zoom_, gesture_press_.x, gesture_press_.y,
-                 at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
-}
-
-bool map_canvas::cancel_gesture() {
-  if (gesture_ == gesture_kind::none) return false;
-  const gesture_kind kind = gesture_;
-  gesture_ = gesture_kind::none;
-  if (kind == gesture_kind::create || kind == gesture_kind::band) {
-    // The release that follows finds no drag and adds nothing.
-    create_.dragging = false;
-    band_.reset();
-    viewport()->update();
-  } else if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
-    gesture_shift_ = {};
-    viewport()->update();
-  } else {
-    const auto before = preview_;
-    preview_.reset();
-    update_area(before, gesture_start_values_);
+void map_canvas::run_command(const map_command& c) {
+  using kind = map_command::kind;
+  const auto how = c.how == map_command::edit::nudge        ? map_document::value_edit::nudge
+                   : c.how == map_command::edit::key_resize ? map_document::value_edit::key_resize
+                                                            : map_document::value_edit::other;
+  switch (c.what) {
+    case kind::select_row:
+      document_.select_row_and_load_fields(c.rows.front());
+      break;
+    case kind::toggle_row:
+      document_.toggle_row(c.rows.front());
+      break;
+    case kind::select_rows:
+      document_.select_rows(c.rows);
+      break;
+    case kind::clear_selection:
+      document_.clear_selection();
+      break;
+    case kind::set_row_values:
+      document_.set_row_values(c.values.front().first, c.values.front().second, how);
+      break;
+    case kind::set_rows_values:
+      document_.set_rows_values(c.values, how);
+      break;
+    case kind::add_drawn_area:
+      // The drag ends its own failures silently, as the map column's does.
+      failure_reporter::run_quietly([&] { document_.add_drawn_area(*c.texts); });
+      break;
   }
-  return true;
 }
 
 void map_canvas::mousePressEvent(QMouseEvent* event) {
@@ -433,37 +424,13 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton || document_.state().loading) return;
+  const Qt::KeyboardModifiers mods = event->modifiers();
   document_.reporter().run_guarded([&] {
     const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const press_outcome o =
-        map_press(view_, areas(), under, document_.selected_rows(), pos.x(), pos.y(),
-                  mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier);
-    if (o.select >= 0) select_row(o.select);
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    gesture_ = o.kind;
-    grip_ = o.g;
-    toggle_row_ = o.toggle;
-    gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
-    gesture_zoom_ = view_.zoom;
-    if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
-      take_group();
-      gesture_row_ = document_.table().selected();
-      const auto& vals = areas();
-      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)] || gesture_rows_.empty()) {
-        gesture_ = gesture_kind::none;
-        return;
-      }
-      gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
-    } else if (o.kind == gesture_kind::create) {
-      drag_press(create_, to_int32(b.x), to_int32(b.y));
-      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
-      viewport()->update();
-    } else if (o.kind == gesture_kind::band) {
-      band_start_ = b;
-      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
-      viewport()->update();
-    }
+    run(gestures_.press(
+        view_, facts(), under, pos.x(), pos.y(),
+        {static_cast<bool>(mods & Qt::ControlModifier), static_cast<bool>(mods & Qt::AltModifier),
+         static_cast<bool>(mods & Qt::ShiftModifier)}));
   });
 }
 
@@ -477,38 +444,7 @@ void map_canvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   hover_at(pos);
-  if (gesture_ == gesture_kind::move && gesture_rows_.size() > 1) {
-    const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
-    const block_point d =
-        drag_distance(gesture_zoom_, gesture_press_.x, gesture_press_.y,
-                      at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
-    const block_point shift = group_shift(gesture_starts_, d.x, d.y);
-    if (shift != gesture_shift_) {
-      gesture_shift_ = shift;
-      viewport()->update();
-    }
-  } else if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
-    const auto next = gesture_values(pos);
-    if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
-      const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
-      preview_ = next;
-      update_area(before, next);
-    }
-  } else if (gesture_ == gesture_kind::create) {
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
-    if (view.rubber_band && view.rubber_band != band_) {
-      band_ = view.rubber_band;
-      viewport()->update();
-    }
-  } else if (gesture_ == gesture_kind::band) {
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const area_rect next{band_start_.x, band_start_.y, b.x + 1, b.y + 1};
-    if (next != band_) {
-      band_ = next;
-      viewport()->update();
-    }
-  }
+  run(gestures_.move(view_, pos.x(), pos.y()));
 }
 
 void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -519,63 +455,7 @@ void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  finish_gesture(pos);
-}
-
-void map_canvas::finish_gesture(QPoint pos) {
-  const gesture_kind kind = gesture_;
-  const auto values = gesture_values(pos);
-  gesture_ = gesture_kind::none;
-  const auto before = preview_;
-  preview_.reset();
-  if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
-    // The group goes where the pointer leaves it, as one step.
-    viewport()->update();
-    if (gesture_shift_ == block_point{}) return;
-    std::vector<std::pair<int, rect_values>> moved_rows;
-    moved_rows.reserve(gesture_rows_.size());
-    for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
-      moved_rows.emplace_back(gesture_rows_[i], group_member(i));
-    gesture_shift_ = {};
-    document_.reporter().run_guarded([&] { document_.set_rows_values(moved_rows); });
-  } else if (kind == gesture_kind::move || kind == gesture_kind::resize) {
-    update_area(before, values);
-    // A press without a move changes nothing.
-    if (values && *values != gesture_start_values_)
-      document_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
-  } else if (kind == gesture_kind::band) {
-    finish_band(pos);
-  } else if (kind == gesture_kind::create) {
-    band_.reset();
-    viewport()->update();
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
-    const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
-    if (!texts) return;
-    // A click that never left its block draws nothing; with Ctrl it takes
-    // the area under it into the selection or out of it.
-    if (!moved_off) {
-      const flag_scope here(selecting_here_, true);
-      if (toggle_row_ >= 0) document_.reporter().run_guarded([&] { document_.toggle_row(toggle_row_); });
-      return;
-    }
-    // The drag ends its own failures silently, as the map column's does.
-    // The new area is the selected one, so the keys and the grips go on with it.
-    failure_reporter::run_quietly([&] { document_.add_drawn_area(*texts); });
-  }
-}
-
-void map_canvas::finish_band(QPoint pos) {
-  band_.reset();
-  viewport()->update();
-  const block_point b = block_at(view_, pos.x(), pos.y());
-  const auto grid = [](std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size - 1); };
-  const std::int64_t x1 = std::min(band_start_.x, grid(b.x)), x2 = std::max(band_start_.x, grid(b.x)) + 1;
-  const std::int64_t y1 = std::min(band_start_.y, grid(b.y)), y2 = std::max(band_start_.y, grid(b.y)) + 1;
-  const flag_scope here(selecting_here_, true);
-  document_.reporter().run_guarded([&] {
-    document_.select_rows(rows_inside(areas(), block_range{x1, y1, x2, y2}));
-  });
+  document_.reporter().run_guarded([&] { run(gestures_.release(view_, facts(), pos.x(), pos.y())); });
 }
 
 void map_canvas::wheelEvent(QWheelEvent* event) {
@@ -594,60 +474,27 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    // The first Escape drops the drag under way, the next the selection.
-    event->accept();
-    if (cancel_gesture() || document_.state().loading) return;
-    if (!document_.selected_rows().empty())
-      document_.reporter().run_guarded([&] { document_.clear_selection(); });
+  static const std::pair<int, map_key> keys[] = {{Qt::Key_Escape, map_key::escape},
+                                                 {Qt::Key_Left, map_key::left},
+                                                 {Qt::Key_Right, map_key::right},
+                                                 {Qt::Key_Up, map_key::up},
+                                                 {Qt::Key_Down, map_key::down}};
+  const auto* k = std::find_if(std::begin(keys), std::end(keys),
+                               [&](const auto& entry) { return entry.first == event->key(); });
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  gesture_result r;
+  r.key_taken = false;
+  if (k != std::end(keys))
+    r = gestures_.key(
+        facts(), k->second,
+        {static_cast<bool>(mods & Qt::ControlModifier), static_cast<bool>(mods & Qt::AltModifier),
+         static_cast<bool>(mods & Qt::ShiftModifier)});
+  if (!r.key_taken) {
+    QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  std::optional<arrow> a;
-  switch (event->key()) {
-    case Qt::Key_Left:
-      a = arrow::left;
-      break;
-    case Qt::Key_Right:
-      a = arrow::right;
-      break;
-    case Qt::Key_Up:
-      a = arrow::up;
-      break;
-    case Qt::Key_Down:
-      a = arrow::down;
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
-  }
   event->accept();
-  if (document_.state().loading || gesture_ != gesture_kind::none) return;
-  document_.reporter().run_guarded([&] {
-    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
-    const bool resize = event->modifiers() & Qt::AltModifier;
-    const auto how = resize ? map_document::value_edit::key_resize : map_document::value_edit::nudge;
-    if (document_.selected_rows().size() > 1) {
-      // The group moves as one and keeps its shape; Alt+arrow resizes each area.
-      take_group();
-      const block_point d = arrow_shift(*a, step);
-      const block_point shift = group_shift(gesture_starts_, d.x, d.y);
-      std::vector<std::pair<int, rect_values>> next;
-      next.reserve(gesture_rows_.size());
-      for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
-        next.emplace_back(gesture_rows_[i], resize ? grown(gesture_starts_[i], *a, step)
-                                                   : moved(gesture_starts_[i], shift.x, shift.y));
-      document_.set_rows_values(next, how);
-      return;
-    }
-    const int row = document_.table().selected();
-    const auto& vals = areas();
-    if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
-      return;
-    const rect_values& now = *vals[static_cast<std::size_t>(row)];
-    const rect_values next = resize ? grown(now, *a, step) : nudged(now, *a, step);
-    // A run of presses on one area is one undo step.
-    document_.set_row_values(row, next, how);
-  });
+  document_.reporter().run_guarded([&] { run(r); });
 }
 
 void map_canvas::keyReleaseEvent(QKeyEvent* event) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "mapview/drag.h"
+#include "mapview/map_gestures.h"
 #include "mapview/map_raster.h"
 #include "mapview/zoom_view.h"
 
@@ -92,19 +92,12 @@ class map_canvas : public QAbstractScrollArea {
 
  private:
   void sync_scroll_bars();
-  void select_row(int row);
-  // The selected rows that read, with their values, as a move starts from them.
-  void take_group();
-  // Where a move has the group now; the areas as they would be.
-  rect_values group_member(std::size_t i) const;
-  void finish_band(QPoint pos);
-  // Writes the area's four numbers into the row as one edit.
-  void apply_values(int row, const rect_values& values);
-  void finish_gesture(QPoint pos);
-  // Drops the drag under way (move, resize or draw), leaving the area as it
-  // was; false when there was none.
-  bool cancel_gesture();
-  std::optional<rect_values> gesture_values(QPoint pos) const;
+  // What the map shows of the document for the gestures.
+  map_facts facts();
+  // Asks for the repaints of a gesture's step and runs its commands on the
+  // document; a failure of a command drops the gesture.
+  void run(const gesture_result& r);
+  void run_command(const map_command& c);
   QRect screen_of(const rect_values& r) const;
   void update_area(const std::optional<rect_values>& a, const std::optional<rect_values>& b);
   void hover_at(QPoint pos);
@@ -144,24 +137,8 @@ class map_canvas : public QAbstractScrollArea {
   QImage picture_;                        // the document's map picture
   std::uint64_t picture_generation_ = 0;
 
-  // The gesture under way.
-  gesture_kind gesture_ = gesture_kind::none;
-  grip grip_ = grip::none;
-  int gesture_row_ = -1;
-  rect_values gesture_start_values_;
-  // A move: the rows it moves, their values at the press, and how far the
-  // group has gone.
-  std::vector<int> gesture_rows_;
-  std::vector<rect_values> gesture_starts_;
-  block_point gesture_shift_;
+  map_gestures gestures_;
   bool selecting_here_ = false;
-  int toggle_row_ = -1;        // a Ctrl+click that stays in its block toggles this row
-  block_point band_start_;     // a Shift+drag band's first block
-  block_point gesture_press_;  // map pixels from block (0, 0)'s corner, at gesture_zoom_
-  int gesture_zoom_ = 1;
-  std::optional<rect_values> preview_;
-  drag_state create_;
-  std::optional<area_rect> band_;
   bool space_held_ = false;
   bool panning_ = false;
   QPoint pan_from_;
