@@ -207,13 +207,10 @@ void map_canvas::scrollContentsBy(int, int) {
 
 QRect map_canvas::screen_of(const rect_values& r) const { return area_on_screen(view_, r); }
 
-// The map under the names and the selection, drawn pixel by pixel into a
+// The map under the names and the selection, drawn by draw_blocks into a
 // layer of the viewport's size and put on the screen in one piece: the
-// picture (one colour a block), the blocks in no area when coverage is shown,
-// the lines between blocks, and the outlines of all areas from the outline
-// bytes. A hidden area's outline is dashed (four pixels on, two off, counted
-// from the map's edge so that the dashes line up), the others are solid. The
-// cost follows the pixels on the screen, not the number of areas.
+// picture, the blocks in no area when coverage is shown, the lines between
+// blocks and the outlines of all areas, solid or dashed for a hidden one.
 void map_canvas::paint_blocks(QPainter& p, const QRect& clip, bool loading) {
   if (layer_.size() != viewport()->size()) {
     layer_ = QImage(viewport()->size(), QImage::Format_RGB32);

@@ -1,10 +1,9 @@
-// The zoomable map of the large map window: paints the document's picture,
-// the outlines, names and selection, and turns pointer and key events into
-// the document's commands. The geometry and the rules of every press, drag
-// and key live in mapview/zoom_view. Several areas can be selected (Ctrl+click,
-// a Shift+drag band); a drag or an arrow key moves them all as one. Escape
-// drops a drag under way (the areas stay as they were), and with no drag it
-// clears the selection.
+// The zoomable map of the large map window: the Qt binding of the map view.
+// It paints the document's map through the map rasterizer (mapview/map_raster,
+// the one navareo-cli render uses), keeping the layer of blocks and the names'
+// shapes between paints, and hands pointer and key events to the gesture
+// machine (mapview/map_gestures), whose commands it runs on the document.
+// Zoom, scrolling, panning, hover and tooltips are its own.
 #pragma once
 
 #include <QAbstractScrollArea>
