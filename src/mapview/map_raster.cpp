@@ -34,8 +34,10 @@ int name_line_height() {
 }  // namespace
 
 QFont map_name_font() {
+  // A desktop's usual text size; the cost of a paint follows the names that
+  // fit, and a smaller font fits many more of them.
   QFont f(QStringLiteral("Liberation Sans"));
-  f.setPixelSize(11);
+  f.setPixelSize(13);
   return f;
 }
 
