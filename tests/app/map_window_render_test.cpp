@@ -18,11 +18,13 @@ namespace {
 using testing::editor_fixture;
 using testing::map_builder;
 
-// The sample city, and areas that draw in ways of their own: one hidden
-// under another (dashed), one past the grid's edge, one of no size, a name
-// in the map's code page, and two names that start at one place.
+// The sample city without the area that covers it all, so that blocks in
+// no area show, and areas that draw in ways of their own: one hidden under
+// another (dashed), one past the grid's edge, one of no size, a name in the
+// map's code page, and two names that start at one place.
 map_builder city() {
   map_builder m = testing::sample_city();
+  m.records.erase(m.records.begin());
   for (std::size_t i = 0; i < m.base_table.size(); ++i)
     m.base_table[i] = static_cast<std::uint32_t>((i * 2654435761u) >> 8) & 0x00FFFFFFu;
   m.records.push_back({12, 200, 60, 40, 7, "Hidden below"});
@@ -51,33 +53,34 @@ QImage map_in_window(editor_fixture& f, const std::string& path) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+QImage render(editor_fixture& f, const std::string& map, const std::string& options) {
+  const std::string out = f.dir.file("city.png");
+  const auto r = testing::run_cli(
+      "render " + testing::shell_quoted(map) + " -o " + testing::shell_quoted(out) + " " + options, f.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+}
+
+int pixels_apart(const QImage& a, const QImage& b, QPoint* first = nullptr) {
+  int n = 0;
+  for (int y = 0; y < grid_size; ++y)
+    for (int x = 0; x < grid_size; ++x)
+      if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0 && first) *first = QPoint(x, y);
+  return n;
+}
+
 TEST(map_window_render, the_window_at_1x_and_render_scale_1_are_the_same_picture) {
   editor_fixture f;
   const std::string path = f.dir.write("city.cmp", city().build());
-  const std::string out = f.dir.file("city.png");
-  const auto r = testing::run_cli("render " + testing::shell_quoted(path) + " -o " +
-                                      testing::shell_quoted(out) + " --scale 1 --coverage --names",
-                                  f.dir);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+  const QImage rendered = render(f, path, "--scale 1 --coverage --names");
   const QImage shown = map_in_window(f, path);
   ASSERT_EQ(rendered.size(), shown.size());
-  int differ = 0;
   QPoint first;
-  for (int y = 0; y < grid_size; ++y)
-    for (int x = 0; x < grid_size; ++x)
-      if (rendered.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
-  EXPECT_EQ(differ, 0) << "first at " << first.x() << ", " << first.y();
-  // Not two empty pictures: the names and the wash are there.
-  int lime = 0, wash = 0;
-  for (int y = 0; y < grid_size; ++y)
-    for (int x = 0; x < grid_size; ++x) {
-      lime += rendered.pixel(x, y) == qRgb(0, 255, 0);
-      wash += qRed(rendered.pixel(x, y)) > 140 && qBlue(rendered.pixel(x, y)) > 140 &&
-              qGreen(rendered.pixel(x, y)) < 110;
-    }
-  EXPECT_GT(lime, 1000);
-  EXPECT_GT(wash, 1000);
+  EXPECT_EQ(pixels_apart(rendered, shown, &first), 0) << "first at " << first.x() << ", " << first.y();
+  // Not two pictures without the parts that matter: the wash and the names
+  // are there.
+  EXPECT_GT(pixels_apart(rendered, render(f, path, "--scale 1 --names")), 300);
+  EXPECT_GT(pixels_apart(rendered, render(f, path, "--scale 1 --coverage")), 300);
 }
 
 }  // namespace
