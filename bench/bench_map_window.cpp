@@ -1,5 +1,6 @@
 // The large map window, offscreen, with a 1280 x 1024 map view: a full
-// repaint at several zooms (goal: under 16 ms with 10,000 areas), the hover
+// repaint at several zooms (goal: under 16 ms with 10,000 areas, under 8 ms
+// with 5,000), the hover
 // update when the pointer enters another block (goal: under 1 ms), and a
 // nudge, an undo and a redo on a map of 100,000 areas from the edit to both
 // windows drawn again, with the work the event loop does in between (goal:
@@ -61,6 +62,7 @@ BENCHMARK(full_repaint)
     ->Args({10000, 8, 0})
     ->Args({10000, 32, 0})
     ->Args({10000, 4, 1})
+    ->Args({5000, 4, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,7 +1,6 @@
 #include "app/map_canvas.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -17,7 +16,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <limits>
 
@@ -25,8 +23,6 @@
 #include "base/cp1250.h"
 #include "base/flag_scope.h"
 #include "document/map_document.h"
-#include "mapview/label_spots.h"
-#include "mapview/name_halo.h"
 
 namespace navareo {
 
@@ -35,23 +31,15 @@ QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
 
 namespace {
 
-std::int32_t to_int32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 QRect to_qrect(const screen_rect& s) {
   return QRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h));
 }
 
 // An area's blocks on the grid, cut at its edge; nothing when none is left.
 std::optional<block_range> on_grid(const rect_values& r) {
-  const block_range b{std::clamp<std::int64_t>(r.left, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top, 0, grid_size),
-                      std::clamp<std::int64_t>(r.left + r.width, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top + r.height, 0, grid_size)};
-  if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
-  return b;
+  const grid_box b = grid_box_of(r, false);
+  if (!b.on_grid()) return std::nullopt;
+  return block_range{b.x1, b.y1, b.x2, b.y2};
 }
 
 // Around the map.
@@ -77,31 +65,23 @@ void map_canvas::invalidate() {
 
 const rect_list& map_canvas::areas() { return document_.analysis().areas; }
 
-map_canvas::row_box map_canvas::box_of(const map_analysis& a, std::size_t row) {
+grid_box map_canvas::box_of(const map_analysis& a, std::size_t row) {
   if (row >= a.areas.size() || !a.areas[row]) return {};
-  const auto g = on_grid(*a.areas[row]);
-  if (!g) return {};
-  return {static_cast<std::uint16_t>(g->x1), static_cast<std::uint16_t>(g->y1),
-          static_cast<std::uint16_t>(g->x2), static_cast<std::uint16_t>(g->y2),
-          static_cast<bool>(a.hidden[row])};
+  return grid_box_of(*a.areas[row], static_cast<bool>(a.hidden[row]));
 }
-
-block_outlines::area map_canvas::row_box::outline() const { return {block_range{x1, y1, x2, y2}, dashed}; }
 
 void map_canvas::rebuild() {
   const map_analysis& a = document_.analysis();
   const auto rows = static_cast<std::size_t>(document_.table().count());
-  if (a.whole != seen_whole_ || a.touched.size() < seen_touched_ || boxes_.size() != rows ||
-      name_widths_.size() != rows) {
+  if (a.whole != seen_whole_ || a.touched.size() < seen_touched_ || boxes_.size() != rows) {
     rebuild_all(a);
   } else {
     for (std::size_t k = seen_touched_; k < a.touched.size(); ++k) {
       const auto row = static_cast<std::size_t>(a.touched[k]);
       if (row >= rows) continue;
-      name_texts_.erase(static_cast<int>(row));
-      name_widths_[row] = -1;
-      const row_box now = box_of(a, row);
-      row_box& was = boxes_[row];
+      names_.forget(row);
+      const grid_box now = box_of(a, row);
+      grid_box& was = boxes_[row];
       if (was == now) continue;
       if (was.on_grid()) {
         outlines_.change(was.outline(), -1);
@@ -116,22 +96,15 @@ void map_canvas::rebuild() {
   }
   seen_whole_ = a.whole;
   seen_touched_ = a.touched.size();
-  coverage_mask_ = QImage(grid_size, grid_size, QImage::Format_ARGB32_Premultiplied);
-  coverage_mask_.fill(Qt::transparent);
-  const QRgb mark = qPremultiply(qRgba(255, 0, 255, 150));
-  for (const block_run& run : uncovered_runs(a.cover)) {
-    auto* line = reinterpret_cast<QRgb*>(coverage_mask_.scanLine(run.y));
-    std::fill(line + run.x_first, line + run.x_end, mark);
-  }
+  wash_ = coverage_wash(a.cover);
   dirty_ = false;
 }
 
 void map_canvas::rebuild_all(const map_analysis& a) {
   const auto rows = static_cast<std::size_t>(document_.table().count());
   layer_drawn_.reset();
-  name_texts_.clear();
-  name_widths_.assign(rows, -1);
-  boxes_.assign(rows, row_box{});
+  names_.forget_all(rows);
+  boxes_.assign(rows, grid_box{});
   std::vector<block_outlines::area> outlined;
   outlined.reserve(rows);
   for (std::size_t row = 0; row < rows; ++row) {
@@ -232,23 +205,12 @@ void map_canvas::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-QRect map_canvas::screen_of(const rect_values& r) const {
-  const auto b = on_grid(r);
-  if (!b) {
-    // An area of no size: a point where it starts.
-    const screen_rect s = blocks_on_screen(view_, r.left, r.top, r.left + 1, r.top + 1);
-    return QRect(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1);
-  }
-  return to_qrect(blocks_on_screen(view_, b->x1, b->y1, b->x2, b->y2));
-}
+QRect map_canvas::screen_of(const rect_values& r) const { return area_on_screen(view_, r); }
 
-// The map under the names and the selection, drawn pixel by pixel into a
+// The map under the names and the selection, drawn by draw_blocks into a
 // layer of the viewport's size and put on the screen in one piece: the
-// picture (one colour a block), the blocks in no area when coverage is shown,
-// the lines between blocks, and the outlines of all areas from the outline
-// bytes. A hidden area's outline is dashed (four pixels on, two off, counted
-// from the map's edge so that the dashes line up), the others are solid. The
-// cost follows the pixels on the screen, not the number of areas.
+// picture, the blocks in no area when coverage is shown, the lines between
+// blocks and the outlines of all areas, solid or dashed for a hidden one.
 void map_canvas::paint_blocks(QPainter& p, const QRect& clip, bool loading) {
   if (layer_.size() != viewport()->size()) {
     layer_ = QImage(viewport()->size(), QImage::Format_RGB32);
@@ -280,141 +242,20 @@ void map_canvas::paint_blocks(QPainter& p, const QRect& clip, bool loading) {
     if (b.y2 == grid_size) r.setBottom(r.bottom() + 1);
     return r.intersected(layer_.rect());
   };
+  const block_look look{picture_rows(picture_), key.coverage ? &wash_ : nullptr,
+                        loading ? nullptr : &outlines_, key.ink, background.rgb()};
   const block_range whole_map{0, 0, grid_size, grid_size};
   if (layer_drawn_ != key || layer_stale_.size() > 64) {
-    draw_layer(layer_.rect(), whole_map, key);
+    draw_blocks(layer_, view_, layer_.rect(), whole_map, look);
     layer_drawn_ = key;
   } else {
     for (const block_range& b : layer_stale_) {
       const QRect stale = on_screen(b);
-      if (!stale.isEmpty()) draw_layer(stale, b, key);
+      if (!stale.isEmpty()) draw_blocks(layer_, view_, stale, b, look);
     }
   }
   layer_stale_.clear();
   p.drawImage(box.topLeft(), layer_, box);
-}
-
-// The blocks of range `blocks` into the part `box` of the layer, every pixel
-// of which is drawn again: the background first, then the blocks.
-void map_canvas::draw_layer(const QRect& box, const block_range& visible, const layer_key& key) {
-  const bool loading = key.loading;
-  // Only the blocks that reach into the box.
-  const block_point a = block_at(view_, box.left(), box.top());
-  const block_point b = block_at(view_, box.right(), box.bottom());
-  const block_range blocks{
-      std::max<std::int64_t>(visible.x1, std::clamp<std::int64_t>(a.x, 0, grid_size)),
-      std::max<std::int64_t>(visible.y1, std::clamp<std::int64_t>(a.y, 0, grid_size)),
-      std::min<std::int64_t>(visible.x2, std::clamp<std::int64_t>(b.x + 1, 0, grid_size)),
-      std::min<std::int64_t>(visible.y2, std::clamp<std::int64_t>(b.y + 1, 0, grid_size))};
-  const bool coverage = key.coverage;
-  const bool grid = view_.zoom >= grid_min_zoom;
-  const bool outlines = !loading;
-  const QRgb ink = key.ink;
-  // Source over, both premultiplied.
-  auto over = [](QRgb top, QRgb under) {
-    const std::uint32_t keep = 255 - qAlpha(top);
-    auto mix = [&](int shift) {
-      return ((under >> shift & 0xFF) * keep + 127) / 255 + (top >> shift & 0xFF);
-    };
-    return QRgb{0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0)};
-  };
-  const QRgb line_shade = qPremultiply(qRgba(0, 0, 0, 70));
-  // The layer's rows, found once: scanLine() checks for sharing on every call.
-  QRgb* const pixels = reinterpret_cast<QRgb*>(layer_.bits());
-  const auto stride = static_cast<std::size_t>(layer_.bytesPerLine()) / sizeof(QRgb);
-  auto row_at = [&](std::int64_t y) { return pixels + static_cast<std::size_t>(y) * stride; };
-
-  const std::int64_t zoom = view_.zoom;
-  const std::int64_t ox = view_.origin_x(), oy = view_.origin_y();
-  const QRgb bg = background.rgb();
-  std::array<QRgb, grid_size> colours{};
-  for (int y = box.top(); y <= box.bottom(); ++y) {
-    auto* row = row_at(y);
-    std::fill(row + box.left(), row + box.right() + 1, bg);
-  }
-  for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
-    for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-      QRgb c = bg;
-      if (bx < picture_.width() && by < picture_.height())
-        c = over(reinterpret_cast<const QRgb*>(picture_.constScanLine(static_cast<int>(by)))[bx], bg);
-      if (coverage)
-        c = over(reinterpret_cast<const QRgb*>(coverage_mask_.constScanLine(static_cast<int>(by)))[bx], c);
-      colours[static_cast<std::size_t>(bx)] = c;
-    }
-    const std::int64_t sy = oy + by * zoom;
-    // The rows of a block row are all alike but its grid line: the first is
-    // made block by block, the others copied from it.
-    const QRgb* made = nullptr;
-    for (std::int64_t y = std::max<std::int64_t>(sy, box.top());
-         y < std::min<std::int64_t>(sy + zoom, box.bottom() + 1); ++y) {
-      auto* row = row_at(y);
-      const bool line_row = grid && y == sy;
-      if (!line_row && made) {
-        std::copy(made + box.left(), made + box.right() + 1, row + box.left());
-        continue;
-      }
-      if (!line_row) made = row;
-      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-        const std::int64_t sx = ox + bx * zoom;
-        const std::int64_t from = std::max<std::int64_t>(sx, box.left());
-        const std::int64_t to = std::min<std::int64_t>(sx + zoom, std::int64_t{box.right()} + 1);
-        if (from >= to) continue;
-        const QRgb c = colours[static_cast<std::size_t>(bx)];
-        std::fill(row + from, row + to, line_row ? over(line_shade, c) : c);
-        if (grid && !line_row && from == sx) row[sx] = over(line_shade, c);
-      }
-    }
-  }
-  // The lines after the last block, along the map's right and bottom edge.
-  if (grid) {
-    const std::int64_t edge_x = ox + blocks.x2 * zoom, edge_y = oy + blocks.y2 * zoom;
-    const std::int64_t top = oy + blocks.y1 * zoom, left = ox + blocks.x1 * zoom;
-    if (edge_x >= box.left() && edge_x <= box.right())
-      for (std::int64_t y = std::max<std::int64_t>(top, box.top());
-           y <= std::min<std::int64_t>(edge_y, box.bottom()); ++y) {
-        QRgb& px = row_at(y)[edge_x];
-        px = over(line_shade, px);
-      }
-    if (edge_y >= box.top() && edge_y <= box.bottom()) {
-      auto* row = row_at(edge_y);
-      for (std::int64_t x = std::max<std::int64_t>(left, box.left());
-           x < std::min<std::int64_t>(edge_x, box.right() + 1); ++x)
-        row[x] = over(line_shade, row[x]);
-    }
-  }
-
-  if (outlines) {
-    auto on = [](std::int64_t map_pixel, bool dashed) { return !dashed || map_pixel % 6 < 4; };
-    auto across = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
-      if (y < box.top() || y > box.bottom()) return;
-      auto* row = row_at(y);
-      const std::int64_t from = std::max<std::int64_t>(x, box.left());
-      const std::int64_t to = std::min<std::int64_t>(x + len, std::int64_t{box.right()} + 1);
-      for (std::int64_t px = from; px < to; ++px)
-        if (on(px - ox, dashed)) row[px] = ink;
-    };
-    auto down = [&](std::int64_t x, std::int64_t y, std::int64_t len, bool dashed) {
-      if (x < box.left() || x > box.right()) return;
-      const std::int64_t from = std::max<std::int64_t>(y, box.top());
-      const std::int64_t to = std::min<std::int64_t>(y + len, std::int64_t{box.bottom()} + 1);
-      for (std::int64_t py = from; py < to; ++py)
-        if (on(py - oy, dashed)) row_at(py)[x] = ink;
-    };
-    for (std::int64_t by = blocks.y1; by < blocks.y2; ++by) {
-      const std::int64_t sy = oy + by * zoom;
-      for (std::int64_t bx = blocks.x1; bx < blocks.x2; ++bx) {
-        if (!outlines_.any(bx, by)) continue;
-        const std::int64_t sx = ox + bx * zoom;
-        for (const bool dashed : {false, true}) {
-          const std::uint8_t e = dashed ? outlines_.dashed(bx, by) : outlines_.solid(bx, by);
-          if (e & edge_top) across(sx, sy, zoom, dashed);
-          if (e & edge_bottom) across(sx, sy + zoom - 1, zoom, dashed);
-          if (e & edge_left) down(sx, sy, zoom, dashed);
-          if (e & edge_right) down(sx + zoom - 1, sy, zoom, dashed);
-        }
-      }
-    }
-  }
 }
 
 void map_canvas::paintEvent(QPaintEvent* event) {
@@ -439,106 +280,32 @@ void map_canvas::paintEvent(QPaintEvent* event) {
 
   const bool loading = document_.state().loading;
   if (!loading && dirty_) rebuild();
-  const block_range blocks{bx1, by1, bx2, by2};
   paint_blocks(p, clip, loading);
   if (loading) return;
-  paint_names(p, clip, blocks);
-  paint_selection(p);
-}
-
-void map_canvas::paint_names(QPainter& p, const QRect& clip, const block_range& blocks) {
   const rgb area = document_.area_colour();
-  const QColor area_colour(area.r, area.g, area.b);
-  const std::int64_t bx1 = blocks.x1, by1 = blocks.y1, bx2 = blocks.x2, by2 = blocks.y2;
   const area_table& table = document_.table();
-
-  // The names, inside the visible part of an area when there is room for a
-  // line of it, so that a zoomed-in view still names what it shows. Names
-  // that start at the same place go one below the other; a name that would
-  // fall on one already drawn is left out, so earlier rows (which win the
-  // blocks they share) keep theirs readable.
-  const QFontMetrics metrics(font());
-  const int text_height = metrics.height();
-  if (name_font_ != font()) {
-    name_font_ = font();
-    std::fill(name_widths_.begin(), name_widths_.end(), -1);
-    name_texts_.clear();
-  }
-  // Only the names drawn are kept as texts; they are few, but a long
-  // session must not gather every row's.
-  if (name_texts_.size() > 16384) name_texts_.clear();
-  // How many names already start at each place. A place is a corner of the
-  // visible part of an area; at a whole zoom each block edge has a screen
-  // position of its own, so a place is known by the blocks of the area's
-  // left and top edges, or 0 where the edge lies at or before the viewport's.
-  constexpr std::size_t places = grid_size + 1;
-  std::vector<std::uint16_t>& names_at = names_at_;
-  names_at.assign(places * places, 0);
-  const std::int64_t view_w = viewport()->width(), view_h = viewport()->height();
-  label_spots taken(0, view_h, view_w);
-  const std::int64_t zoom = view_.zoom, ox = view_.origin_x(), oy = view_.origin_y();
-  // Every row is looked at, so what is done for each must be little: the
-  // blocks from the per-row boxes, the visible part in whole numbers, and a
-  // name whose first pixel is already under another is given up before it
-  // is measured.
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    const row_box& g = boxes_[i];
-    if (!g.on_grid() || g.x2 <= bx1 || g.x1 >= bx2 || g.y2 <= by1 || g.y1 >= by2) continue;
-    const std::int64_t sx = ox + g.x1 * zoom, sy = oy + g.y1 * zoom;
-    const std::int64_t seen_x = std::max<std::int64_t>(sx, 0), seen_y = std::max<std::int64_t>(sy, 0);
-    const std::int64_t seen_w = std::min<std::int64_t>(ox + g.x2 * zoom, view_w) - seen_x;
-    const std::int64_t seen_h = std::min<std::int64_t>(oy + g.y2 * zoom, view_h) - seen_y;
-    if (seen_w < 24 || seen_h < text_height + 4) continue;
-    const auto place_x = sx <= 0 ? 0 : static_cast<std::size_t>(g.x1) + 1;
-    const auto place_y = sy <= 0 ? 0 : static_cast<std::size_t>(g.y1) + 1;
-    // Held at its largest: so many lines below a place are far past any view.
-    std::uint16_t& at_place = names_at[place_y * places + place_x];
-    const int line = at_place;
-    if (at_place < 0xFFFF) ++at_place;
-    const std::int64_t inside_x = seen_x + 3, inside_y = seen_y + 2 + std::int64_t{line} * text_height;
-    const std::int64_t inside_w = seen_w - 6, inside_h = seen_h - 4 - std::int64_t{line} * text_height;
-    if (inside_h < text_height || taken.taken_at(inside_x, inside_y)) continue;
-    int& measured = name_widths_[i];
-    if (measured < 0) measured = metrics.horizontalAdvance(area_name(*table.row(static_cast<int>(i))));
-    const int width = static_cast<int>(std::min<std::int64_t>(measured, inside_w));
-    const QRect label(static_cast<int>(inside_x), static_cast<int>(inside_y), width + 1, text_height);
-    if (width <= 0 || !taken.take({label.x(), label.y(), label.width(), label.height()}) ||
-        !label.intersects(clip))
-      continue;
-    name_text& name = name_texts_[static_cast<int>(i)];
-    if (name.text.isNull()) name.text = area_name(*table.row(static_cast<int>(i)));
-    // Shaped once for the width it is shown at, whole or cut.
-    const int shown_width = measured <= inside_w ? -1 : static_cast<int>(inside_w);
-    if (name.shaped_width != shown_width || name.shaped.text.isNull()) {
-      const QString shown =
-          shown_width < 0 ? name.text : metrics.elidedText(name.text, Qt::ElideRight, shown_width);
-      name.shaped = shape_text(shown, p.font(), p.device());
-      name.shaped_width = shown_width;
-    }
-    if (name.shaped.text.isEmpty()) continue;
-    const QPoint baseline(static_cast<int>(inside_x), static_cast<int>(inside_y) + metrics.ascent());
-    draw_haloed_text(p, baseline, name.shaped, area_colour);
-  }
+  names_.paint(
+      p, view_, clip, boxes_, [&](std::size_t row) { return area_name(*table.row(static_cast<int>(row))); },
+      QColor(area.r, area.g, area.b));
+  paint_selection(p);
 }
 
 void map_canvas::paint_selection(QPainter& p) {
   const rgb colour = document_.selection_colour();
   const QColor selection_colour(colour.r, colour.g, colour.b);
-  const auto& values = areas();
+  const rect_list& values = document_.analysis().areas;
   const std::vector<int>& rows = document_.selected_rows();
-  const bool moving_group = gesture_ == gesture_kind::move && gesture_rows_.size() > 1;
+  const bool moving_group = gestures_.moving_group();
 
   if (rows.size() > 1 || moving_group) {
     // Every selected area (or where the move would put it), without grips.
-    p.setPen(QPen(selection_colour, 2));
-    p.setBrush(Qt::NoBrush);
     const QRect view_rect = viewport()->rect().adjusted(-2, -2, 2, 2);
     const auto outline = [&](const rect_values& r) {
       const QRect s = screen_of(r);
-      if (s.intersects(view_rect)) p.drawRect(s.adjusted(1, 1, -1, -1));
+      if (s.intersects(view_rect)) draw_selection_outline(p, s, selection_colour);
     };
     if (moving_group) {
-      for (std::size_t i = 0; i < gesture_starts_.size(); ++i) outline(group_member(i));
+      for (const rect_values& r : gestures_.group_preview()) outline(r);
     } else {
       for (int row : rows)
         if (static_cast<std::size_t>(row) < values.size() && values[static_cast<std::size_t>(row)])
@@ -548,15 +315,13 @@ void map_canvas::paint_selection(QPainter& p) {
     // The selected area (or where a drag would put it), its grips on top.
     const int selected = rows.empty() ? -1 : rows.front();
     std::optional<rect_values> sel;
-    if (preview_)
-      sel = preview_;
+    if (gestures_.preview())
+      sel = gestures_.preview();
     else if (selected >= 0 && static_cast<std::size_t>(selected) < values.size())
       sel = values[static_cast<std::size_t>(selected)];
     if (sel) {
       const QRect s = screen_of(*sel);
-      p.setPen(QPen(selection_colour, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(s.adjusted(1, 1, -1, -1));
+      draw_selection_outline(p, s, selection_colour);
       if (s.width() >= 4 * grip_reach && s.height() >= 4 * grip_reach) {
         const int h = 3;
         const QPoint points[] = {s.topLeft(),
@@ -572,9 +337,9 @@ void map_canvas::paint_selection(QPainter& p) {
       }
     }
   }
-  if (band_) {
-    const std::int64_t x1 = std::min(band_->x1, band_->x2), x2 = std::max(band_->x1, band_->x2);
-    const std::int64_t y1 = std::min(band_->y1, band_->y2), y2 = std::max(band_->y1, band_->y2);
+  if (const auto& band = gestures_.band()) {
+    const std::int64_t x1 = std::min(band->x1, band->x2), x2 = std::max(band->x1, band->x2);
+    const std::int64_t y1 = std::min(band->y1, band->y2), y2 = std::max(band->y1, band->y2);
     if (x2 > x1 && y2 > y1) {
       p.setPen(QPen(selection_colour, 1, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
@@ -592,61 +357,57 @@ void map_canvas::update_area(const std::optional<rect_values>& a, const std::opt
   viewport()->update(region);
 }
 
-void map_canvas::select_row(int row) {
-  const std::vector<int>& rows = document_.selected_rows();
-  if (rows.size() == 1 && rows.front() == row) return;
-  // As a click on the row does: select it, then load the entry fields.
-  document_.select_row_and_load_fields(row);
+map_facts map_canvas::facts() {
+  static const rect_list none;
+  const bool loading = document_.state().loading;
+  // While a map loads its rows are not analysed: nothing can be pressed.
+  return map_facts{loading ? none : document_.analysis().areas, document_.selected_rows(), loading};
 }
 
-void map_canvas::apply_values(int row, const rect_values& values) {
-  // One command, one undo step, whatever the drag or key changed.
-  document_.set_row_values(row, values);
-}
-
-void map_canvas::take_group() {
-  gesture_rows_.clear();
-  gesture_starts_.clear();
-  gesture_shift_ = {};
-  const auto& vals = areas();
-  for (int row : document_.selected_rows()) {
-    if (static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)]) continue;
-    gesture_rows_.push_back(row);
-    gesture_starts_.push_back(*vals[static_cast<std::size_t>(row)]);
+void map_canvas::run(const gesture_result& r) {
+  if (r.repaint_all)
+    viewport()->update();
+  else
+    for (const rect_values& a : r.repaint_areas) update_area(a, std::nullopt);
+  const flag_scope here(selecting_here_, r.selecting_here);
+  try {
+    for (const map_command& c : r.commands) run_command(c);
+  } catch (...) {
+    gestures_.reset();
+    viewport()->update();
+    throw;
   }
 }
 
-rect_values map_canvas::group_member(std::size_t i) const {
-  return moved(gesture_starts_[i], gesture_shift_.x, gesture_shift_.y);
-}
-
-std::optional<rect_values> map_canvas::gesture_values(QPoint pos) const {
-  if (gesture_ != gesture_kind::move && gesture_ != gesture_kind::resize) return std::nullopt;
-  // In map pixels at the zoom of the press, so that a view scrolled or zoomed
-  // during the drag still measures the pointer's movement over the map.
-  const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
-  return dragged(gesture_start_values_, gesture_, grip_, gesture_zoom_, gesture_press_.x, gesture_press_.y,
-                 at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
-}
-
-bool map_canvas::cancel_gesture() {
-  if (gesture_ == gesture_kind::none) return false;
-  const gesture_kind kind = gesture_;
-  gesture_ = gesture_kind::none;
-  if (kind == gesture_kind::create || kind == gesture_kind::band) {
-    // The release that follows finds no drag and adds nothing.
-    create_.dragging = false;
-    band_.reset();
-    viewport()->update();
-  } else if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
-    gesture_shift_ = {};
-    viewport()->update();
-  } else {
-    const auto before = preview_;
-    preview_.reset();
-    update_area(before, gesture_start_values_);
+void map_canvas::run_command(const map_command& c) {
+  using kind = map_command::kind;
+  const auto how = c.how == map_command::edit::nudge        ? map_document::value_edit::nudge
+                   : c.how == map_command::edit::key_resize ? map_document::value_edit::key_resize
+                                                            : map_document::value_edit::other;
+  switch (c.what) {
+    case kind::select_row:
+      document_.select_row_and_load_fields(c.rows.front());
+      break;
+    case kind::toggle_row:
+      document_.toggle_row(c.rows.front());
+      break;
+    case kind::select_rows:
+      document_.select_rows(c.rows);
+      break;
+    case kind::clear_selection:
+      document_.clear_selection();
+      break;
+    case kind::set_row_values:
+      document_.set_row_values(c.values.front().first, c.values.front().second, how);
+      break;
+    case kind::set_rows_values:
+      document_.set_rows_values(c.values, how);
+      break;
+    case kind::add_drawn_area:
+      // The drag ends its own failures silently, as the map column's does.
+      failure_reporter::run_quietly([&] { document_.add_drawn_area(*c.texts); });
+      break;
   }
-  return true;
 }
 
 void map_canvas::mousePressEvent(QMouseEvent* event) {
@@ -660,37 +421,13 @@ void map_canvas::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton || document_.state().loading) return;
+  const Qt::KeyboardModifiers mods = event->modifiers();
   document_.reporter().run_guarded([&] {
     const std::vector<int> under = rows_under(block_at(view_, pos.x(), pos.y()));
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const press_outcome o =
-        map_press(view_, areas(), under, document_.selected_rows(), pos.x(), pos.y(),
-                  mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier);
-    if (o.select >= 0) select_row(o.select);
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    gesture_ = o.kind;
-    grip_ = o.g;
-    toggle_row_ = o.toggle;
-    gesture_press_ = {pos.x() - view_.origin_x(), pos.y() - view_.origin_y()};
-    gesture_zoom_ = view_.zoom;
-    if (o.kind == gesture_kind::move || o.kind == gesture_kind::resize) {
-      take_group();
-      gesture_row_ = document_.table().selected();
-      const auto& vals = areas();
-      if (gesture_row_ < 0 || !vals[static_cast<std::size_t>(gesture_row_)] || gesture_rows_.empty()) {
-        gesture_ = gesture_kind::none;
-        return;
-      }
-      gesture_start_values_ = *vals[static_cast<std::size_t>(gesture_row_)];
-    } else if (o.kind == gesture_kind::create) {
-      drag_press(create_, to_int32(b.x), to_int32(b.y));
-      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
-      viewport()->update();
-    } else if (o.kind == gesture_kind::band) {
-      band_start_ = b;
-      band_ = area_rect{b.x, b.y, b.x + 1, b.y + 1};
-      viewport()->update();
-    }
+    run(gestures_.press(
+        view_, facts(), under, pos.x(), pos.y(),
+        {static_cast<bool>(mods & Qt::ControlModifier), static_cast<bool>(mods & Qt::AltModifier),
+         static_cast<bool>(mods & Qt::ShiftModifier)}));
   });
 }
 
@@ -704,38 +441,7 @@ void map_canvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   hover_at(pos);
-  if (gesture_ == gesture_kind::move && gesture_rows_.size() > 1) {
-    const auto at_press_zoom = [&](std::int64_t map_px) { return map_px * gesture_zoom_ / view_.zoom; };
-    const block_point d =
-        drag_distance(gesture_zoom_, gesture_press_.x, gesture_press_.y,
-                      at_press_zoom(pos.x() - view_.origin_x()), at_press_zoom(pos.y() - view_.origin_y()));
-    const block_point shift = group_shift(gesture_starts_, d.x, d.y);
-    if (shift != gesture_shift_) {
-      gesture_shift_ = shift;
-      viewport()->update();
-    }
-  } else if (gesture_ == gesture_kind::move || gesture_ == gesture_kind::resize) {
-    const auto next = gesture_values(pos);
-    if (next != (preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_))) {
-      const auto before = preview_ ? preview_ : std::optional<rect_values>(gesture_start_values_);
-      preview_ = next;
-      update_area(before, next);
-    }
-  } else if (gesture_ == gesture_kind::create) {
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const auto view = drag_move(create_, to_int32(b.x), to_int32(b.y));
-    if (view.rubber_band && view.rubber_band != band_) {
-      band_ = view.rubber_band;
-      viewport()->update();
-    }
-  } else if (gesture_ == gesture_kind::band) {
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const area_rect next{band_start_.x, band_start_.y, b.x + 1, b.y + 1};
-    if (next != band_) {
-      band_ = next;
-      viewport()->update();
-    }
-  }
+  run(gestures_.move(view_, pos.x(), pos.y()));
 }
 
 void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -746,63 +452,7 @@ void map_canvas::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  finish_gesture(pos);
-}
-
-void map_canvas::finish_gesture(QPoint pos) {
-  const gesture_kind kind = gesture_;
-  const auto values = gesture_values(pos);
-  gesture_ = gesture_kind::none;
-  const auto before = preview_;
-  preview_.reset();
-  if (kind == gesture_kind::move && gesture_rows_.size() > 1) {
-    // The group goes where the pointer leaves it, as one step.
-    viewport()->update();
-    if (gesture_shift_ == block_point{}) return;
-    std::vector<std::pair<int, rect_values>> moved_rows;
-    moved_rows.reserve(gesture_rows_.size());
-    for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
-      moved_rows.emplace_back(gesture_rows_[i], group_member(i));
-    gesture_shift_ = {};
-    document_.reporter().run_guarded([&] { document_.set_rows_values(moved_rows); });
-  } else if (kind == gesture_kind::move || kind == gesture_kind::resize) {
-    update_area(before, values);
-    // A press without a move changes nothing.
-    if (values && *values != gesture_start_values_)
-      document_.reporter().run_guarded([&] { apply_values(gesture_row_, *values); });
-  } else if (kind == gesture_kind::band) {
-    finish_band(pos);
-  } else if (kind == gesture_kind::create) {
-    band_.reset();
-    viewport()->update();
-    const block_point b = block_at(view_, pos.x(), pos.y());
-    const bool moved_off = b.x != create_.drag_start_x || b.y != create_.drag_start_y;
-    const auto texts = drag_release(create_, to_int32(b.x), to_int32(b.y));
-    if (!texts) return;
-    // A click that never left its block draws nothing; with Ctrl it takes
-    // the area under it into the selection or out of it.
-    if (!moved_off) {
-      const flag_scope here(selecting_here_, true);
-      if (toggle_row_ >= 0) document_.reporter().run_guarded([&] { document_.toggle_row(toggle_row_); });
-      return;
-    }
-    // The drag ends its own failures silently, as the map column's does.
-    // The new area is the selected one, so the keys and the grips go on with it.
-    failure_reporter::run_quietly([&] { document_.add_drawn_area(*texts); });
-  }
-}
-
-void map_canvas::finish_band(QPoint pos) {
-  band_.reset();
-  viewport()->update();
-  const block_point b = block_at(view_, pos.x(), pos.y());
-  const auto grid = [](std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size - 1); };
-  const std::int64_t x1 = std::min(band_start_.x, grid(b.x)), x2 = std::max(band_start_.x, grid(b.x)) + 1;
-  const std::int64_t y1 = std::min(band_start_.y, grid(b.y)), y2 = std::max(band_start_.y, grid(b.y)) + 1;
-  const flag_scope here(selecting_here_, true);
-  document_.reporter().run_guarded([&] {
-    document_.select_rows(rows_inside(areas(), block_range{x1, y1, x2, y2}));
-  });
+  document_.reporter().run_guarded([&] { run(gestures_.release(view_, facts(), pos.x(), pos.y())); });
 }
 
 void map_canvas::wheelEvent(QWheelEvent* event) {
@@ -821,60 +471,27 @@ void map_canvas::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    // The first Escape drops the drag under way, the next the selection.
-    event->accept();
-    if (cancel_gesture() || document_.state().loading) return;
-    if (!document_.selected_rows().empty())
-      document_.reporter().run_guarded([&] { document_.clear_selection(); });
+  static const std::pair<int, map_key> keys[] = {{Qt::Key_Escape, map_key::escape},
+                                                 {Qt::Key_Left, map_key::left},
+                                                 {Qt::Key_Right, map_key::right},
+                                                 {Qt::Key_Up, map_key::up},
+                                                 {Qt::Key_Down, map_key::down}};
+  const auto* k = std::find_if(std::begin(keys), std::end(keys),
+                               [&](const auto& entry) { return entry.first == event->key(); });
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  gesture_result r;
+  r.key_taken = false;
+  if (k != std::end(keys))
+    r = gestures_.key(
+        facts(), k->second,
+        {static_cast<bool>(mods & Qt::ControlModifier), static_cast<bool>(mods & Qt::AltModifier),
+         static_cast<bool>(mods & Qt::ShiftModifier)});
+  if (!r.key_taken) {
+    QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  std::optional<arrow> a;
-  switch (event->key()) {
-    case Qt::Key_Left:
-      a = arrow::left;
-      break;
-    case Qt::Key_Right:
-      a = arrow::right;
-      break;
-    case Qt::Key_Up:
-      a = arrow::up;
-      break;
-    case Qt::Key_Down:
-      a = arrow::down;
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
-  }
   event->accept();
-  if (document_.state().loading || gesture_ != gesture_kind::none) return;
-  document_.reporter().run_guarded([&] {
-    const int step = event->modifiers() & Qt::ShiftModifier ? 8 : 1;
-    const bool resize = event->modifiers() & Qt::AltModifier;
-    const auto how = resize ? map_document::value_edit::key_resize : map_document::value_edit::nudge;
-    if (document_.selected_rows().size() > 1) {
-      // The group moves as one and keeps its shape; Alt+arrow resizes each area.
-      take_group();
-      const block_point d = arrow_shift(*a, step);
-      const block_point shift = group_shift(gesture_starts_, d.x, d.y);
-      std::vector<std::pair<int, rect_values>> next;
-      next.reserve(gesture_rows_.size());
-      for (std::size_t i = 0; i < gesture_rows_.size(); ++i)
-        next.emplace_back(gesture_rows_[i], resize ? grown(gesture_starts_[i], *a, step)
-                                                   : moved(gesture_starts_[i], shift.x, shift.y));
-      document_.set_rows_values(next, how);
-      return;
-    }
-    const int row = document_.table().selected();
-    const auto& vals = areas();
-    if (row < 0 || static_cast<std::size_t>(row) >= vals.size() || !vals[static_cast<std::size_t>(row)])
-      return;
-    const rect_values& now = *vals[static_cast<std::size_t>(row)];
-    const rect_values next = resize ? grown(now, *a, step) : nudged(now, *a, step);
-    // A run of presses on one area is one undo step.
-    document_.set_row_values(row, next, how);
-  });
+  document_.reporter().run_guarded([&] { run(r); });
 }
 
 void map_canvas::keyReleaseEvent(QKeyEvent* event) {

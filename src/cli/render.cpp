@@ -5,10 +5,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
-#include <QFont>
-#include <QFontMetrics>
 #include <QImage>
-#include <QRect>
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <exception>
@@ -32,8 +30,7 @@
 #include "format/editor_state.h"
 #include "format/nav_reader.h"
 #include "mapfile/load_cmp.h"
-#include "mapview/label_spots.h"
-#include "mapview/name_halo.h"
+#include "mapview/map_raster.h"
 #include "mapview/raw_image.h"
 #include "mapview/raw_qimage.h"
 
@@ -55,9 +52,6 @@ struct render_options {
 };
 
 constexpr int largest_scale = 16;
-// Fewer pixels than this each way leave no room for a name in an area (the
-// font is 11 pixels high).
-constexpr int name_room = 11;
 constexpr int largest_size = 4096;
 
 class stderr_ui : public null_ui_services {
@@ -120,79 +114,35 @@ QImage map_picture(const std::string& map_file) {
   return to_qimage(decode_raw(rows, s.Format, s.raw_width, s.raw_height));
 }
 
-// Blocks in no area: tinted magenta, with a diagonal hatch in full magenta so
-// that they stand out on any picture. Outlines are never touched, since an
-// outline lies on blocks of its own area.
-void mark_uncovered(QImage& image, const coverage& cover, int scale) {
-  const QRgb hatch = qRgb(255, 0, 255);
-  for (const block_run& run : uncovered_runs(cover)) {
-    for (int y = run.y * scale; y < (run.y + 1) * scale; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = run.x_first * scale; x < run.x_end * scale; ++x) {
-        const QRgb p = line[x];
-        line[x] = (x + y) % 4 == 0 ? hatch : qRgb((qRed(p) + 255) / 2, qGreen(p) / 2, (qBlue(p) + 255) / 2);
-      }
-    }
-  }
-}
-
-// Each area's name in its top-left corner, inside its outline, elided to the
-// room there is; an area too small for a line of text gets none. In table
-// order, and a name that would cover one already written is left out, so
-// that where areas overlap the one that wins keeps its name readable.
-class name_writer {
- public:
-  explicit name_writer(int scale)
-      : scale_(scale),
-        metrics_(font()),
-        spots_(0, std::int64_t{grid_size} * scale, std::int64_t{grid_size} * scale) {}
-
-  // Places the name of the area when there is room for it; only the names
-  // placed are kept, so that the cost follows the picture, not the map.
-  void offer(const zone_area& area) {
-    const block_rect r = covered_blocks(area);
-    if (r.empty()) return;
-    const int pad = 2;
-    const QRect inside(r.x_first * scale_ + pad, r.y_first * scale_ + pad,
-                       (r.x_end - r.x_first) * scale_ - 2 * pad, (r.y_end - r.y_first) * scale_ - 2 * pad);
-    if (inside.height() < metrics_.height() || inside.width() < metrics_.averageCharWidth()) return;
-    // Every name starts at the top-left corner of its area: one that starts
-    // under a name already written can never be written.
-    if (spots_.taken_at(inside.x(), inside.y())) return;
-    const QString text = metrics_.elidedText(QString::fromStdString(utf8_from_cp1250(area.name)),
-                                             Qt::ElideRight, inside.width() - 2);
-    if (text.isEmpty()) return;
-    const QRect used(inside.topLeft(), QSize(metrics_.horizontalAdvance(text) + 2, metrics_.height() + 2));
-    if (!spots_.take({used.x(), used.y(), used.width(), used.height()})) return;
-    placed_.push_back({inside, text});
-  }
-
-  void draw(QImage& image) const {
-    QPainter painter(&image);
-    painter.setFont(font());
-    for (const placed& p : placed_) {
-      painter.setClipRect(p.inside);
-      // One pixel in, for the halo around the text.
-      draw_haloed_text(painter, p.inside.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, p.text,
-                       Qt::white);
-    }
-  }
-
- private:
-  static QFont font() {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(11);
-    return f;
-  }
-  struct placed {
-    QRect inside;
-    QString text;
-  };
-  int scale_;
-  QFontMetrics metrics_;
-  label_spots spots_;
-  std::vector<placed> placed_;
+// The names that may be written, in table order: the areas that have room
+// for a line of text at this scale; only those are kept, so that the cost
+// follows the picture, not the map.
+struct name_list {
+  std::vector<grid_box> boxes;
+  std::vector<std::string> names;  // bytes of the map's code page
 };
+
+// The picture as the map window shows the whole map at this zoom, with the
+// selected area's outline over it.
+QImage draw_map(const QImage& picture, const block_outlines& outlines, const std::vector<argb>* wash,
+                const name_list& named, const std::optional<rect_values>& selected, int zoom) {
+  whole_map map;
+  map.picture = &picture;
+  map.outlines = &outlines;
+  map.wash = wash;
+  map.background = panel_background;
+  map.named = named.boxes;
+  map.name = [&](std::size_t i) { return QString::fromStdString(utf8_from_cp1250(named.names[i])); };
+  QImage image = draw_whole_map(map, zoom);
+  if (selected) {
+    zoom_view view;
+    view.zoom = zoom;
+    view.width = view.height = image.width();
+    QPainter painter(&image);
+    draw_selection_outline(painter, area_on_screen(view, *selected), to_qcolor(default_selection_colour));
+  }
+  return image;
+}
 
 // Whether two paths name the same file (links followed).
 bool same_file(const std::string& a, const std::string& b) {
@@ -203,7 +153,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 int render(const render_options& o) {
   // The records are read in pieces and drawn as they come; only what the
-  // picture needs is kept (the selected area, and the names when asked), so
+  // picture needs is kept (the selected area, and the names that fit), so
   // that a thumbnail costs the same whatever the file claims to hold.
   undo_interrupted_save_and_say_so(o.map_file);
   nav_reader map(o.map_file);
@@ -213,39 +163,29 @@ int render(const render_options& o) {
     throw std::runtime_error("there is no area " + std::to_string(*o.select) + "; the map has " +
                              std::to_string(count));
   const QImage picture = o.bitmap ? load_picture(*o.bitmap) : map_picture(o.map_file);
+  // Hidden areas are dashed, as in the map window, so the priority map is
+  // made whether or not the blocks in no area are marked.
   coverage_builder cover(false);
-  name_writer names(o.scale);
-  outline_union outlines;
-  std::optional<nav_record> selected;
+  block_outlines::builder outlines;
+  name_list named;
+  std::optional<rect_values> selected;
   map.for_each_piece([&](std::size_t first, std::span<const std::uint8_t> piece) {
     for (std::size_t i = 0; i * record_size < piece.size(); ++i) {
       const std::uint8_t* r = piece.data() + i * record_size;
-      const std::int32_t left = r[0], top = r[1], width = r[2], height = r[3];
-      outlines.add(left, top, left + width, top + height);
+      const rect_values area{r[0], r[1], r[2], r[3]};
       const std::size_t k = first + i;
-      if (o.select && static_cast<std::size_t>(*o.select) == k + 1)
-        selected = decode_record(piece.subspan(i * record_size, record_size));
-      if (o.coverage) cover.add(zone_area{static_cast<int>(k), left, top, width, height, r[4], {}});
-      // An area with no room for a line of text never gets a name.
-      if (o.names && width * o.scale >= name_room && height * o.scale >= name_room) {
-        nav_record named_record = decode_record(piece.subspan(i * record_size, record_size));
-        names.offer(
-            zone_area{static_cast<int>(k), left, top, width, height, r[4], std::move(named_record.name)});
+      const bool hidden = cover.add(zone_area{static_cast<int>(k), r[0], r[1], r[2], r[3], r[4], {}}) == 0;
+      const grid_box box = grid_box_of(area, hidden);
+      outlines.add(box.outline());
+      if (o.select && static_cast<std::size_t>(*o.select) == k + 1) selected = area;
+      if (o.names && has_name_room(box, o.scale)) {
+        named.boxes.push_back(box);
+        named.names.push_back(decode_record(piece.subspan(i * record_size, record_size)).name);
       }
     }
   });
-  QImage box = map_box_picture(picture, panel_background);
-  {
-    QPainter painter(&box);
-    qpainter_canvas canvas(painter);
-    canvas.draw_outlines(outlines, default_area_colour);
-    if (selected)
-      canvas.draw_outline(selected->left, selected->top, selected->left + selected->width,
-                          selected->top + selected->height, default_selection_colour);
-  }
-  if (o.scale > 1) box = box.scaled(box.size() * o.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  if (o.coverage) mark_uncovered(box, cover.cover(), o.scale);
-  if (o.names) names.draw(box);
+  const std::vector<argb> wash = o.coverage ? coverage_wash(cover.cover()) : std::vector<argb>{};
+  QImage box = draw_map(picture, outlines.done(), o.coverage ? &wash : nullptr, named, selected, o.scale);
   if (o.size)
     box = box.scaled(*o.size, *o.size, Qt::IgnoreAspectRatio,
                      *o.size < box.width() ? Qt::SmoothTransformation : Qt::FastTransformation);

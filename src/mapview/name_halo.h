@@ -1,7 +1,7 @@
 // Area names written over the map with a thin halo: the text is ringed by a
 // one-pixel line in a colour that contrasts with its own (black around light
 // text, white around dark), so a name reads over any picture, the park's
-// green and the coverage hatching included. Used by the large map window and
+// green and the coverage tint included. Used by the large map window and
 // navareo-cli render --names; QtGui only, so the command line draws it
 // without a display.
 #pragma once

@@ -339,24 +339,29 @@ bool block_outlines::fits(const block_range& b) {
 }
 
 block_outlines block_outlines::of(const std::vector<area>& areas) {
+  builder b;
+  for (const area& a : areas) b.add(a);
+  return b.done();
+}
+
+void block_outlines::builder::add(const area& a) {
   // One count per block and edge kind, made by marking where each edge's run
   // of blocks starts and ends and adding up along the run's direction.
-  constexpr std::size_t side = grid_size + 1;
-  std::vector<std::int32_t> marks(kinds * side * side, 0);
-  auto at = [&](int kind, std::int64_t x, std::int64_t y) -> std::int32_t& {
-    return marks[(static_cast<std::size_t>(kind) * side + static_cast<std::size_t>(y)) * side +
-                 static_cast<std::size_t>(x)];
+  const block_range& b = a.blocks;
+  if (!fits(b)) return;
+  const int base = a.dashed ? 4 : 0;
+  // Vertical edges run down a column, horizontal ones along a row.
+  ++at(base + 0, b.x1, b.y1), --at(base + 0, b.x1, b.y2);
+  ++at(base + 1, b.x2 - 1, b.y1), --at(base + 1, b.x2 - 1, b.y2);
+  ++at(base + 2, b.x1, b.y1), --at(base + 2, b.x2, b.y1);
+  ++at(base + 3, b.x1, b.y2 - 1), --at(base + 3, b.x2, b.y2 - 1);
+}
+
+block_outlines block_outlines::builder::done() const {
+  const auto at = [&](int kind, std::int64_t x, std::int64_t y) {
+    return marks_[(static_cast<std::size_t>(kind) * side + static_cast<std::size_t>(y)) * side +
+                  static_cast<std::size_t>(x)];
   };
-  for (const area& a : areas) {
-    const block_range& b = a.blocks;
-    if (!fits(b)) continue;
-    const int base = a.dashed ? 4 : 0;
-    // Vertical edges run down a column, horizontal ones along a row.
-    ++at(base + 0, b.x1, b.y1), --at(base + 0, b.x1, b.y2);
-    ++at(base + 1, b.x2 - 1, b.y1), --at(base + 1, b.x2 - 1, b.y2);
-    ++at(base + 2, b.x1, b.y1), --at(base + 2, b.x2, b.y1);
-    ++at(base + 3, b.x1, b.y2 - 1), --at(base + 3, b.x2, b.y2 - 1);
-  }
   block_outlines out;
   for (int kind = 0; kind < kinds; ++kind) {
     const bool vertical = kind % 4 < 2;

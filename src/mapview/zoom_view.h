@@ -88,6 +88,22 @@ class block_outlines {
     bool dashed = false;
   };
   static block_outlines of(const std::vector<area>& areas);
+  // The same, given one area at a time (navareo-cli render reads a map's
+  // areas in pieces and keeps none of them).
+  class builder {
+   public:
+    void add(const area& a);
+    block_outlines done() const;
+
+   private:
+    static constexpr std::size_t side = grid_size + 1;
+    std::int32_t& at(int kind, std::int64_t x, std::int64_t y) {
+      return marks_[(static_cast<std::size_t>(kind) * side + static_cast<std::size_t>(y)) * side +
+                    static_cast<std::size_t>(x)];
+    }
+    // Per edge kind, where each edge's run of blocks starts (+1) and ends (-1).
+    std::vector<std::int32_t> marks_ = std::vector<std::int32_t>(kinds * side * side, 0);
+  };
   // One area more (delta 1) or one less (delta -1) than what the outlines
   // were made of, at the cost of its edges: an edit of one row changes the
   // outlines without going through the others.

@@ -143,26 +143,34 @@ TEST(navareo_cli_render, scale_coverage_names_and_size) {
     EXPECT_EQ(r.status, 0) << options << ": " << r.err;
     return QImage(QString::fromStdString(out));
   };
-  const QRgb ground = qRgb(0x10, 0x20, 0x30), lime = qRgb(0, 255, 0), magenta = qRgb(255, 0, 255);
+  const QRgb ground = qRgb(0x10, 0x20, 0x30), lime = qRgb(0, 255, 0);
 
-  // One block is 3 x 3 pixels: the outline's corner block (10, 20) fills
-  // pixels 30..32, and the block beside the outline keeps the picture.
+  // One block is 3 x 3 pixels, as the map window shows it at 3x: the
+  // outline runs along the first pixels of the corner block (10, 20), and the
+  // rest of that block and the block beside it keep the picture.
   QImage png = draw("--scale 3");
   ASSERT_EQ(png.size(), QSize(768, 768));
   EXPECT_EQ(png.pixel(30, 60), lime);
-  EXPECT_EQ(png.pixel(32, 62), lime);
+  EXPECT_EQ(png.pixel(32, 60), lime);
+  EXPECT_EQ(png.pixel(30, 62), lime);
+  EXPECT_EQ(png.pixel(32, 62), ground);
   EXPECT_EQ(png.pixel(29, 60), ground);
   EXPECT_EQ(png.pixel(600, 300), qRgb(0xAB, 0xCD, 0xEF));
   EXPECT_EQ(png.pixel(602, 302), qRgb(0xAB, 0xCD, 0xEF));
+  // From 4x on, a darker line runs between the blocks.
+  png = draw("--scale 4");
+  EXPECT_NE(png.pixel(80, 41), ground);
+  EXPECT_EQ(png.pixel(81, 41), ground);
 
-  // Blocks in no area are hatched in magenta over a magenta tint; blocks in
-  // an area and the outlines stay as they were.
+  // Blocks in no area are washed with magenta; blocks in an area and the
+  // outlines stay as they were.
   png = draw("--coverage");
-  EXPECT_EQ(png.pixel(0, 0), magenta);
-  EXPECT_EQ(png.pixel(1, 0), qRgb((0x10 + 255) / 2, 0x20 / 2, (0x30 + 255) / 2));
+  const QRgb washed = png.pixel(0, 0);
+  EXPECT_GT(qRed(washed), qGreen(washed) + 100);
+  EXPECT_GT(qBlue(washed), qGreen(washed) + 100);
+  EXPECT_EQ(png.pixel(40, 20), washed);  // just outside the first area
   EXPECT_EQ(png.pixel(15, 22), ground);
   EXPECT_EQ(png.pixel(10, 20), lime);
-  EXPECT_EQ(png.pixel(40, 20), magenta);  // (40 + 20) % 4 == 0, just outside the first area
 
   // Names are written inside the outlines that have room for a line; the
   // 5-block-high first area has none.
@@ -181,7 +189,7 @@ TEST(navareo_cli_render, scale_coverage_names_and_size) {
   EXPECT_EQ(png.size(), QSize(128, 128));
   png = draw("--size 512 --coverage");
   EXPECT_EQ(png.size(), QSize(512, 512));
-  EXPECT_EQ(png.pixel(0, 0), magenta);
+  EXPECT_EQ(png.pixel(0, 0), washed);
 }
 
 TEST(navareo_cli_render, option_errors) {
