@@ -91,7 +91,11 @@ int run_cover(const std::vector<std::string>& args) {
     return std::nullopt;
   });
   if (status != exit_done || !plan) return status;
-  return print_text(plan->message() + "\n");
+  // The map is changed by now: a summary that cannot be printed does not
+  // make the command a failure, which a script would take for an unchanged map.
+  if (print_text(plan->message() + "\n") != exit_done)
+    std::cerr << "navareo-cli: " << path << " was changed all the same: the new zones are saved in it\n";
+  return exit_done;
 }
 
 }  // namespace navareo

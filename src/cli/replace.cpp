@@ -121,10 +121,13 @@ int rewrite_navigation(const std::string& map_path, const navigation_builder& bu
     editor_state state;
     read_map_start(map_path, state);
     // The map is written only if it is still the file that was read: nobody
-    // answers a question here, so a change in between is a failure.
-    null_ui_services quiet;
+    // answers a question here, so a change in between is a failure. What the
+    // save tells (where its journal went) goes to standard error.
+    class telling_ui final : public null_ui_services {
+      void show_message(const std::string& text) override { std::cerr << "navareo-cli: " << text << '\n'; }
+    } told;
     std::optional<int> status;
-    const bool written = write_map_file_streamed(state, quiet, "", [&](byte_sink& records) {
+    const bool written = write_map_file_streamed(state, told, "", [&](byte_sink& records) {
       status = build(records);
       return !status;
     });
