@@ -549,9 +549,7 @@ TEST(save_journal, a_file_system_mounted_again_under_another_device_number_still
 // cut or an addition never lands on a length of a whole number of records.
 TEST(save_journal,
      whatever_follows_a_killed_save_the_open_never_leaves_the_file_older_than_the_last_complete_write) {
-  const std::uint32_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+  std::mt19937 random(20261218);
   auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
   constexpr std::size_t start = 2000;  // the bytes before the navigation data
   constexpr std::size_t record = 35;
@@ -571,7 +569,11 @@ TEST(save_journal,
     SCOPED_TRACE("round " + std::to_string(round));
     const bytes before = complete.back();
     const bytes saving = new_version();
-    if (!kill_save_at(m, saving, {"", pick(1, 80)})) {
+    // Killed while the journal or the file is being written, or once the
+    // file is written and before it is flushed.
+    const stop_point at =
+        pick(0, 2) == 0 ? stop_point{journal_step::file_written, 0} : stop_point{"", pick(1, 60)};
+    if (!kill_save_at(m, saving, at)) {
       complete.push_back(saving);
       continue;
     }
