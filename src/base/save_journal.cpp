@@ -573,11 +573,10 @@ struct stat write_journaled(const std::string& path, const std::string& target, 
       }
     } else if (errno != EACCES && errno != EROFS && errno != EPERM) {
       fail(verb + path + ": cannot open its journal " + shown + ": " + std::strerror(errno));
-    } else {
-      struct stat there {};
-      if (::fstatat(dir.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        fail(verb + path + ": an interrupted save of it has to be undone first; open it again");
     }
+    // Not allowed to: the folder is not this user's to write, or the name is
+    // held by the owner's journal, which the open before this save found
+    // with nothing left to undo.
   }
   if (!journal_fd) {
     // The folder cannot take it: the private scratch folder can.
@@ -754,7 +753,8 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
           std::equal(u.old.begin(), u.old.end(), file.begin() + static_cast<std::ptrdiff_t>(u.offset));
       if (i != torn && !same && u.old_length != 0) back.push_back(u);
     }
-    if (!back.empty() || file.size() != j->old_length) {
+    const bool writes = !back.empty() || file.size() != j->old_length;
+    if (writes) {
       // A file the user made read-only stays untouched, even for root.
       if ((opened.st_mode & 0222) == 0) refuse("it is read-only");
       file_descriptor out(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
@@ -767,11 +767,13 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
         if (!out.write_all_at(u.old, static_cast<std::int64_t>(u.offset))) refuse(std::strerror(errno));
       if (!set_length_and_flush(out, j->old_length)) refuse(std::strerror(errno));
     }
-    say(interrupted_save_undone_text(path));
-    // When the journal cannot go (a folder of another user), it stays: it
-    // matches only the old bytes now, and anything written later does not
-    // match it.
-    if (::unlinkat(c.dir, c.name.c_str(), 0) == 0) ::fsync(c.dir);
+    // When the journal cannot go (beside a map in a folder of another user),
+    // it stays: it matches only the old bytes now, and anything written later
+    // does not match it. Each open finds it again, and says nothing while
+    // there is nothing to undo.
+    const bool removed = ::unlinkat(c.dir, c.name.c_str(), 0) == 0;
+    if (removed) ::fsync(c.dir);
+    if (writes || removed) say(interrupted_save_undone_text(path));
   }
   if (notices.empty()) return std::nullopt;
   return notices;

@@ -403,6 +403,35 @@ TEST(save_journal, another_users_full_save_is_not_undone_by_a_journal_it_could_n
   EXPECT_EQ(read_bytes(m.map), theirs);
 }
 
+// The owner's journal beside a shared map is seen by every user who opens the
+// map; one who cannot remove it leaves it, and it no longer matches once the
+// map is saved again.
+TEST(save_journal, a_journal_beside_a_shared_map_is_applied_by_the_other_users_too) {
+  const bytes old = pattern(3000, 6);
+  const shared_map m(old);
+  // A second name, so that the owner's save writes into the file itself.
+  ASSERT_EQ(::link(m.map.c_str(), (m.folder + "/twin.cmp").c_str()), 0);
+  const std::string scratch = m.dir.file("root-scratch");
+  ASSERT_TRUE(kill_at({journal_step::file_written, 0}, [&] {
+    replace_options options;
+    options.journal_dir = scratch;
+    replace_file_atomically(m.map, saved_over(old, 2000, 2500, 7), options);
+  }));
+  ASSERT_EQ(live_journals(m.folder, scratch), std::vector<std::string>{journal_beside(m.map)});
+  EXPECT_EQ(undo_as(other_uid, m.cache_of(other_uid), m.map), interrupted_save_undone_text(m.map));
+  EXPECT_EQ(read_bytes(m.map), old);
+  // Its folder is not theirs: the journal stays, and has nothing more to undo.
+  EXPECT_EQ(live_journals(m.folder, scratch), std::vector<std::string>{journal_beside(m.map)});
+  EXPECT_EQ(undo_as(third_uid, m.cache_of(third_uid), m.map), "");
+  const bytes theirs = saved_over(old, 2000, 1000, 8);
+  m.save_as(third_uid, theirs);
+  const auto notice = undo_interrupted_save(m.map, scratch);
+  const auto kept = kept_journals(m.folder);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(notice, journal_no_longer_matches_text(m.map, kept[0]));
+  EXPECT_EQ(read_bytes(m.map), theirs);
+}
+
 TEST(save_journal, a_file_changed_after_the_save_died_is_left_as_it_is_and_the_journal_kept_aside) {
   const bytes old = pattern(3000, 6);
   const bytes data = saved_over(old, 2000, 2500, 7);
