@@ -338,18 +338,25 @@ struct unit_state {
 // new length, so past the old end the old file reads as zeros; a shorter file
 // is cut only after the writes, so past the new end the new one still holds
 // the old bytes.
-unit_state state_of(const unit& u, std::span<const std::uint8_t> file) {
+unit_state state_of(const unit& u, std::span<const std::uint8_t> file, bool want_new) {
   const std::uint64_t from = std::min<std::uint64_t>(u.offset, file.size());
   const auto now = file.subspan(static_cast<std::size_t>(from),
                                 static_cast<std::size_t>(std::min<std::uint64_t>(
                                     file.size() - from, std::max(u.old_length, u.new_length))));
   auto old_at = [&](std::size_t i) -> std::uint8_t { return i < u.old_length ? u.old[i] : 0; };
+  const std::size_t both = std::min<std::size_t>(now.size(), u.old_length);
   unit_state s;
-  s.old_bytes = true;
-  for (std::size_t i = 0; i < now.size() && s.old_bytes; ++i) s.old_bytes = now[i] == old_at(i);
-  s.new_bytes = now.size() >= u.new_length && checksum(now.first(u.new_length)) == u.new_sum;
-  for (std::size_t i = u.new_length; i < now.size() && s.new_bytes; ++i)
-    s.new_bytes = i < u.old_length && now[i] == u.old[i];
+  s.old_bytes = std::memcmp(now.data(), u.old.data(), both) == 0 &&
+                std::all_of(now.begin() + static_cast<std::ptrdiff_t>(both), now.end(),
+                            [](std::uint8_t b) { return b == 0; });
+  // Summed only when it tells something: a unit with its old bytes counts
+  // as new only where it has to be (save_left).
+  if (!s.old_bytes || want_new)
+    s.new_bytes =
+        now.size() >= u.new_length && checksum(now.first(u.new_length)) == u.new_sum &&
+        (now.size() == u.new_length ||
+         (now.size() <= u.old_length && std::memcmp(now.data() + u.new_length, u.old.data() + u.new_length,
+                                                    now.size() - u.new_length) == 0));
   // A write that went forward and stopped inside the unit changed its first
   // byte (the first that differs, unless the old file ended before it) and
   // left its last one.
@@ -370,15 +377,17 @@ bool save_left(const journal& j, std::span<const std::uint8_t> file, std::option
   std::vector<unit_state> states;
   states.reserve(j.units.size());
   for (std::size_t i = 0; i < j.units.size(); ++i) {
-    states.push_back(state_of(j.units[i], file));
+    states.push_back(state_of(j.units[i], file, false));
     const unit_state& s = states.back();
     if (s.old_bytes || s.new_bytes) continue;
     if (torn || !s.torn) return false;
     torn = i;
   }
   if (!torn) return true;
-  for (std::size_t i = 0; i < states.size(); ++i)
-    if ((i < *torn && !states[i].new_bytes) || (i > *torn && !states[i].old_bytes)) return false;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (i < *torn && !states[i].new_bytes && !state_of(j.units[i], file, true).new_bytes) return false;
+    if (i > *torn && !states[i].old_bytes) return false;
+  }
   return true;
 }
 
@@ -443,15 +452,42 @@ void remove_journal(int dir, const std::string& name) {
   ::fsync(dir);
 }
 
+// Writes one side of the units from that side's whole content, a run of
+// units that follow each other at a time, in their order. False with errno
+// set when a write fails.
 bool write_units(const file_descriptor& fd, const std::vector<unit>& units,
                  std::span<const std::uint8_t> data, bool old_side) {
-  for (const auto& u : units) {
-    const std::uint32_t n = old_side ? u.old_length : u.new_length;
-    if (n != 0 && !fd.write_all_at(data.subspan(static_cast<std::size_t>(u.offset), n),
-                                   static_cast<std::int64_t>(u.offset)))
+  for (std::size_t i = 0; i < units.size();) {
+    const std::uint64_t from = units[i].offset;
+    std::uint64_t to = from;
+    for (; i < units.size() && units[i].offset == to; ++i)
+      to += old_side ? units[i].old_length : units[i].new_length;
+    if (to > from &&
+        !fd.write_all_at(data.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                         static_cast<std::int64_t>(from)))
       return false;
   }
   return true;
+}
+
+// The old bytes of the units back in place: the units that follow each other
+// gathered into one write.
+bool write_old_units(const file_descriptor& fd, const std::vector<unit>& units) {
+  byte_buffer run;
+  std::uint64_t from = 0;
+  auto flush = [&] {
+    const bool ok = run.empty() || fd.write_all_at(run, static_cast<std::int64_t>(from));
+    run.clear();
+    return ok;
+  };
+  for (const unit& u : units) {
+    if (from + run.size() != u.offset || run.size() >= kept_piece) {
+      if (!flush()) return false;
+      from = u.offset;
+    }
+    run.insert(run.end(), u.old.begin(), u.old.end());
+  }
+  return flush();
 }
 
 bool set_length(const file_descriptor& fd, std::uint64_t length) {
@@ -763,8 +799,7 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
       if (::fstat(out.get(), &again) != 0 || again.st_ino != st.st_ino || again.st_dev != st.st_dev)
         fail(verb + path + ": it changed while its journal " + shown + " was being read");
       if (j->old_length > file.size() && !set_length(out, j->old_length)) refuse(std::strerror(errno));
-      for (const unit& u : back)
-        if (!out.write_all_at(u.old, static_cast<std::int64_t>(u.offset))) refuse(std::strerror(errno));
+      if (!write_old_units(out, back)) refuse(std::strerror(errno));
       if (!set_length_and_flush(out, j->old_length)) refuse(std::strerror(errno));
     }
     // When the journal cannot go (beside a map in a folder of another user),
