@@ -296,15 +296,14 @@ std::vector<std::string> kept_journals(const std::string& folder) {
   return out;
 }
 
-// What the open of path by the user uid says: its notice, "" for none, or
-// "threw" when it failed.
-std::string undo_as(uid_t uid, const std::string& cache_home, const std::string& path) {
+// Runs work as the user uid and returns the text it returns, or "threw"
+// when it failed.
+std::string told_as(uid_t uid, const std::string& cache_home, const std::function<std::string()>& work) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   const int status = run_as(uid, cache_home, [&] {
     ::close(fds[0]);
-    const auto notice = undo_interrupted_save(path);
-    const std::string text = notice ? *notice : "";
+    const std::string text = work();
     return ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
   });
   ::close(fds[1]);
@@ -316,6 +315,11 @@ std::string undo_as(uid_t uid, const std::string& cache_home, const std::string&
   return status == 0 ? text : "threw";
 }
 
+// What the open of path by the user uid says ("" for nothing).
+std::string undo_as(uid_t uid, const std::string& cache_home, const std::string& path) {
+  return told_as(uid, cache_home, [&] { return undo_interrupted_save(path).value_or(""); });
+}
+
 // A map shared by several users: in a folder that only root can write, open
 // for everybody to write, so that every other user's save goes into the file
 // itself with its journal in that user's own scratch folder.
@@ -324,9 +328,7 @@ struct shared_map {
   std::string folder = dir.file("shared");
   std::string map = folder + "/town.cmp";
 
-  explicit shared_map(const bytes& content, const std::string& in = "") {
-    if (!in.empty()) folder = in + "/shared";
-    map = folder + "/town.cmp";
+  explicit shared_map(const bytes& content) {
     EXPECT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
     testing::write_bytes(map, content);
@@ -336,22 +338,13 @@ struct shared_map {
   std::string scratch_of(uid_t uid) const { return cache_of(uid) + "/navareo"; }
   // The save of the user uid, and what it tells the user.
   std::string save_as(uid_t uid, const bytes& data) const {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const int status = run_as(uid, cache_of(uid), [&] {
-      ::close(fds[0]);
+    return told_as(uid, cache_of(uid), [&] {
       std::string told;
       replace_options options;
       options.notice = [&](const std::string& text) { told += text; };
       replace_file_atomically(map, data, options);
-      return ::write(fds[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 3;
+      return told;
     });
-    ::close(fds[1]);
-    char buffer[4096];
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    ::close(fds[0]);
-    EXPECT_EQ(status, 0);
-    return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   }
   bool kill_save_as(uid_t uid, const bytes& data, const stop_point& at) const {
     return kill_at(at, [&] {
@@ -391,7 +384,7 @@ TEST(save_journal, another_users_full_save_is_not_undone_by_a_journal_it_could_n
   // The other user finds nothing to undo and saves the map in full.
   EXPECT_EQ(undo_as(third_uid, m.cache_of(third_uid), m.map), "");
   const bytes theirs = saved_over(old, 2000, 2500, 8);
-  m.save_as(third_uid, theirs);
+  EXPECT_EQ(m.save_as(third_uid, theirs), journal_in_scratch_text(m.map));
   ASSERT_EQ(read_bytes(m.map), theirs);
   // The first user's next open keeps the journal aside, once.
   const std::string said = undo_as(other_uid, m.cache_of(other_uid), m.map);
@@ -424,7 +417,7 @@ TEST(save_journal, a_journal_beside_a_shared_map_is_applied_by_the_other_users_t
   EXPECT_EQ(live_journals(m.folder, scratch), std::vector<std::string>{journal_beside(m.map)});
   EXPECT_EQ(undo_as(third_uid, m.cache_of(third_uid), m.map), "");
   const bytes theirs = saved_over(old, 2000, 1000, 8);
-  m.save_as(third_uid, theirs);
+  EXPECT_EQ(m.save_as(third_uid, theirs), journal_in_scratch_text(m.map));
   const auto notice = undo_interrupted_save(m.map, scratch);
   const auto kept = kept_journals(m.folder);
   ASSERT_EQ(kept.size(), 1u);
