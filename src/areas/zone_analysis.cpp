@@ -315,11 +315,7 @@ bool name_fits_code_page(std::string_view name) { return name_kinds(name) == sho
 
 bool has_control_character(std::string_view name) { return (name_kinds(name) & control_byte) != 0; }
 
-namespace {
-
-// A name inside a message: a control character shows as \xHH, so that the
-// name can never break or forge a line of a report.
-std::string quotable(const std::string& name) {
+std::string quotable(std::string_view name) {
   std::string out;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
@@ -333,6 +329,8 @@ std::string quotable(const std::string& name) {
   }
   return out;
 }
+
+namespace {
 
 // The rows of one finding: the first few, and how many there are in all.
 struct row_list {

@@ -248,6 +248,9 @@ bool name_fits_code_page(std::string_view name);
 // Whether the name holds a byte below 32 or 127: text output would break a
 // line, tab or clear the screen there.
 bool has_control_character(std::string_view name);
+// A name inside a message or on a terminal: a control character shows as
+// \xHH, so that the name can never break or forge a line of a report.
+std::string quotable(std::string_view name);
 
 // ---- The game's text file ----
 

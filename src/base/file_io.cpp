@@ -209,8 +209,8 @@ file_identity replace_in_place(const std::string& path, const std::string& targe
       !S_ISREG(now.st_mode))
     fail(changed_on_disk_text(path));
   const byte_buffer old = read_range(fd, 0, static_cast<std::size_t>(now.st_size));
-  const struct stat written =
-      write_journaled(path, fd, now, old, data, journal_dir, [&] { check_expected(path, options); });
+  const struct stat written = write_journaled(
+      path, target, fd, now, old, data, journal_dir, [&] { check_expected(path, options); }, options.notice);
   return identity_of(written);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,12 +51,15 @@ inline std::string changed_on_disk_text(const std::string& path) {
 }
 
 struct replace_options {
-  // Where the journal of a file rewritten in place goes (save_journal.h);
-  // the scratch folder when empty.
+  // Where the journal of a file rewritten in place goes when the file's
+  // folder cannot take it (save_journal.h); the scratch folder when empty.
   std::string journal_dir;
   // When set, the file must still be this one right before it is replaced;
   // otherwise nothing is written and changed_on_disk_text is thrown.
   std::optional<file_identity> expected;
+  // What a rewrite in place has to tell the user (its journal went to the
+  // scratch folder, where other users cannot see it).
+  std::function<void(const std::string&)> notice;
 };
 
 // Replaces an existing file's content. Normally a temporary file beside it is
@@ -63,8 +67,8 @@ struct replace_options {
 // and setgid included), ACLs and extended attributes. When that rename would
 // change what the file is (its folder cannot be written, it has several hard
 // links, or its owner, group or attributes cannot be given to a new file), the
-// new content is written into the file itself instead, journaled in
-// journal_dir so that a crash in the middle is undone by the next open
+// new content is written into the file itself instead, journaled (beside
+// it, else in journal_dir) so that a crash in the middle is undone by the next open
 // (save_journal.h); if that write fails the old bytes are written back, and
 // when even that fails the message says that the next open puts them back.
 // A symbolic link is followed to its target. On any failure of the rename way

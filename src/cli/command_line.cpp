@@ -101,6 +101,14 @@ int flush_output() {
   return exit_failed;
 }
 
+void say_on_stderr(const std::string& text) { std::cerr << "navareo-cli: " << text << '\n'; }
+
+navigation_write told_write() {
+  navigation_write write;
+  write.notice = say_on_stderr;
+  return write;
+}
+
 int print_text(std::string_view text) {
   std::cout << text;
   return flush_output();

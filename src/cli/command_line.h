@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "mapfile/write_navigation.h"
+
 namespace navareo {
 
 // The usage text that --help prints, for every command alike.
@@ -55,6 +57,11 @@ int usage_error(const std::string& message);
 // map file that cannot be loaded, the reason it gives) after what standard
 // output holds so far, and gives exit_failed.
 int run_guarded(const std::function<int()>& run);
+// Prints "navareo-cli: <text>" on standard error: what a command tells
+// beside its output, such as where a save's journal went.
+void say_on_stderr(const std::string& text);
+// The options of a command's write of a map, its notices on standard error.
+navigation_write told_write();
 // Writes text to standard output and flushes it: exit_done, or exit_failed
 // with "Stream write error" on standard error when the output cannot be
 // written (a full disk, a closed descriptor).

@@ -87,16 +87,23 @@ int run_cover(const std::vector<std::string>& args) {
   plan.reset();
   const int status = run_guarded([&] {
     undo_interrupted_save_and_say_so(path);
-    write_navigation(path, [&](byte_sink& records) {
-      plan = plan_of_file(path, &records);
-      if (plan->result == gap_plan::outcome::nothing_to_cover) return false;
-      records.append(gap_records(*plan));
-      return true;
-    });
+    write_navigation(
+        path,
+        [&](byte_sink& records) {
+          plan = plan_of_file(path, &records);
+          if (plan->result == gap_plan::outcome::nothing_to_cover) return false;
+          records.append(gap_records(*plan));
+          return true;
+        },
+        told_write());
     return exit_done;
   });
   if (status != exit_done || !plan) return status;
-  return print_text(plan->message() + "\n");
+  // The map is changed by now: a summary that cannot be printed does not
+  // make the command a failure, which a script would take for an unchanged map.
+  if (print_text(plan->message() + "\n") != exit_done)
+    std::cerr << "navareo-cli: " << path << " was changed all the same: the new zones are saved in it\n";
+  return exit_done;
 }
 
 }  // namespace navareo

@@ -1,6 +1,7 @@
 // navareo-cli: the editor's loading and saving without a window, for scripts
 // and for checking a map file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -96,18 +97,27 @@ nav_reader open_map(const std::string& path) {
 
 // The areas as loading would list them, read straight from the file in
 // pieces and printed as they come, so a large map never needs its whole file
-// (or its whole text) in memory.
+// (or its whole text) in memory. On a terminal a name's control characters show as escapes (as check
+// shows them), so that a name cannot move the cursor or forge lines; a file
+// or a pipe gets the bytes as they are.
 int print_zones(const std::string& path, bool json) {
   nav_reader map = open_map(path);
   const std::size_t count = map.check_records();
   std::span<const std::uint8_t> piece;
   std::size_t first_in_piece = count;  // nothing read yet
+  const bool terminal = !json && ::isatty(STDOUT_FILENO) == 1;
+  std::string shown;
   const zone_source zone = [&](std::size_t k) {
     if (k < first_in_piece || k >= first_in_piece + nav_reader::records_per_piece) {
       first_in_piece = k;
       piece = map.piece_at(k);
     }
-    return zone_texts_of(piece.subspan((k - first_in_piece) * record_size, record_size));
+    zone_texts z = zone_texts_of(piece.subspan((k - first_in_piece) * record_size, record_size));
+    if (terminal && has_control_character(z.name)) {
+      shown = quotable(z.name);
+      z.name = shown;
+    }
+    return z;
   };
   stdout_sink out;
   if (json)

@@ -21,7 +21,7 @@ int run_merge(const std::vector<std::string>& args) {
     const merged_map merged = merge_maps(base, ours, theirs);
     conflicted = !merged.conflicts.empty();
     if (merged.map.bytes() != ours.bytes()) {
-      navigation_write how;
+      navigation_write how = told_write();
       how.start = merged.map.start;
       how.after = merged.map.trailer;
       write_navigation(

@@ -93,17 +93,20 @@ int run_replace(const std::vector<std::string>& args) {
   std::optional<int> status;
   return run_guarded([&] {
     undo_interrupted_save_and_say_so(map_path);
-    write_navigation(map_path, [&](byte_sink& records) {
-      try {
-        read_zones_file(zones_path, json, records);
-      } catch (const zones_error& e) {
-        if (e.line_in_text())
-          status = failure(zones_path + ": " + e.what());
-        else
-          status = failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());
-      }
-      return !status;
-    });
+    write_navigation(
+        map_path,
+        [&](byte_sink& records) {
+          try {
+            read_zones_file(zones_path, json, records);
+          } catch (const zones_error& e) {
+            if (e.line_in_text())
+              status = failure(zones_path + ": " + e.what());
+            else
+              status = failure(zones_path + ":" + std::to_string(e.line()) + ": " + e.what());
+          }
+          return !status;
+        },
+        told_write());
     return status.value_or(exit_done);
   });
 }

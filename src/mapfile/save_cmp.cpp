@@ -143,6 +143,7 @@ bool write_checked_map_file(editor_state& state, ui_services& ui, const std::str
   replace_options options;
   options.journal_dir = journal_dir;
   options.expected = now;
+  options.notice = [&ui](const std::string& text) { ui.show_message(text); };
   file_replacement out(path, options);
   if (!write(kept, out)) return false;
   auto after = std::make_shared<loaded_file>();

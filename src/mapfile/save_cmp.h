@@ -86,8 +86,9 @@ byte_buffer rebuild_map_file(const std::string& path, std::span<const std::uint8
 // ui whether to overwrite its zones (false: nothing is written, and false is
 // returned); when even the bytes before the navigation data differ, it refuses
 // and the file must be opened again. On success state.loaded describes the
-// new file. A file rewritten in place is journaled in journal_dir (the
-// scratch folder when empty) for the length of the write.
+// new file. A file rewritten in place is journaled for the length of the
+// write, beside it or, when its folder cannot be written, in journal_dir (the
+// scratch folder when empty), which ui is told with show_message.
 bool write_map_file(editor_state& state, std::span<const std::uint8_t> nav_data, ui_services& ui,
                     const std::string& journal_dir);
 

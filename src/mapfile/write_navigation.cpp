@@ -69,10 +69,19 @@ bool write_navigation(const std::string& map_path, const navigation_builder& bui
   if (options.start) take_start(state, *options.start);
   // The map is written only if it is still the file that was read: nobody
   // answers a question here, so a change in between is a failure.
-  null_ui_services quiet;
+  class telling_ui final : public null_ui_services {
+   public:
+    explicit telling_ui(const std::function<void(const std::string&)>& notice) : notice_(notice) {}
+    void show_message(const std::string& text) override {
+      if (notice_) notice_(text);
+    }
+
+   private:
+    const std::function<void(const std::string&)>& notice_;
+  } told(options.notice);
   bool gave_up = false;
   const bool written = write_map_file_streamed(
-      state, quiet, "",
+      state, told, "",
       [&](byte_sink& records) {
         gave_up = !build(records);
         return !gave_up;

@@ -27,6 +27,8 @@ struct navigation_write {
   std::optional<byte_buffer> start;
   // Bytes that follow the navigation data; a save drops what followed it.
   std::span<const std::uint8_t> after;
+  // What the write tells the user (where its journal went); nothing: silence.
+  std::function<void(const std::string&)> notice;
 };
 
 // Reads the start of the map at map_path with a load's checks, makes sure it

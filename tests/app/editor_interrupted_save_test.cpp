@@ -103,11 +103,12 @@ std::string text_of(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
+// A journal beside the map or in the scratch folder.
 bool has_journal(const std::string& scratch, const std::string& map) {
   struct stat st {};
   if (::stat(map.c_str(), &st) != 0) return false;
   const std::string journal = journal_path(scratch, st.st_dev, st.st_ino);
-  return ::access(journal.c_str(), F_OK) == 0;
+  return ::access(journal.c_str(), F_OK) == 0 || ::access(journal_beside(map).c_str(), F_OK) == 0;
 }
 
 TEST(editor_interrupted_save, a_killed_save_of_a_million_areas_is_seen_whole_by_the_next_open) {

@@ -292,18 +292,20 @@ TEST(file_io, a_failed_write_into_the_file_itself_restores_it_or_leaves_its_jour
         failure_of([&] { replace_file_atomically(map, std::vector<std::uint8_t>(5000, 0x22), options); });
     injected_io_faults() = {};
     EXPECT_TRUE(message.starts_with("Cannot write file " + map + ": ")) << message;
-    const auto journals = folder_entries(dir.file("scratch"));
+    // Beside the map, in a folder that can take it.
+    const std::string journal = journal_beside(map);
+    const bool kept = ::access(journal.c_str(), F_OK) == 0;
+    EXPECT_EQ(folder_entries(dir.file("scratch")), std::vector<std::string>{});
     if (restore_fails) {
-      ASSERT_EQ(journals.size(), 1u);
-      const std::string journal = dir.file("scratch/" + journals[0]);
+      ASSERT_TRUE(kept);
       EXPECT_TRUE(message.ends_with("; its old content is kept in " + journal +
                                     ", and the next open of the file puts it back"))
           << message;
       EXPECT_NE(read_bytes(map), old);
       EXPECT_EQ(undo_interrupted_save(map, dir.file("scratch")), interrupted_save_undone_text(map));
-      EXPECT_EQ(folder_entries(dir.file("scratch")), std::vector<std::string>{});
+      EXPECT_NE(::access(journal.c_str(), F_OK), 0);
     } else {
-      EXPECT_EQ(journals, std::vector<std::string>{});
+      EXPECT_FALSE(kept);
     }
     EXPECT_EQ(read_bytes(map), old);
   }

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "map_builder.h"
 #include "support/cli_runner.h"
@@ -119,6 +123,55 @@ TEST(navareo_cli, zones_as_csv_and_json) {
       "[\n  {\"name\": \"Park, \\\"Old\\\"\", \"left\": 10, \"top\": 20, \"width\": 30, \"height\": 5, "
       "\"fxt\": 7},\n"
       "  {\"name\": \"Škoda\", \"left\": 0, \"top\": 0, \"width\": 255, \"height\": 255, \"fxt\": 1}\n]\n");
+}
+
+// What navareo-cli writes to a terminal: run with its standard output on a
+// pseudo-terminal that passes the bytes as they are.
+std::string on_a_terminal(const std::vector<std::string>& args) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(::grantpt(master), 0);
+  EXPECT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  EXPECT_GE(slave, 0);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  const std::string cli = navareo::testing::cli_path();
+  std::vector<char*> argv = {const_cast<char*>(cli.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(slave, STDOUT_FILENO);
+    ::execv(cli.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string out;
+  char buffer[4096];
+  // The terminal ends with an error once the program has closed its side.
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return out;
+}
+
+TEST(navareo_cli, zones_escapes_control_characters_on_a_terminal_and_nowhere_else) {
+  temp_dir dir;
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "Two\r\nlines\x1b[2J"}, {6, 7, 8, 9, 10, "Plain"}};
+  const auto path = dir.write("m.cmp", m.build());
+  EXPECT_EQ(on_a_terminal({"zones", path}),
+            "name,left,top,width,height,fxt\r\nTwo\\x0D\\x0Alines\\x1B[2J,1,2,3,4,5\r\nPlain,6,7,8,9,10\r\n");
+  // To a file or a pipe, and as JSON, the bytes are those of the map.
+  EXPECT_EQ(run_cli("zones '" + path + "'", dir).out,
+            "name,left,top,width,height,fxt\r\n\"Two\r\nlines\x1b[2J\",1,2,3,4,5\r\nPlain,6,7,8,9,10\r\n");
+  EXPECT_EQ(on_a_terminal({"zones", "--json", path}), run_cli("zones --json '" + path + "'", dir).out);
 }
 
 TEST(navareo_cli, usage_errors_exit_2_and_missing_files_exit_1) {

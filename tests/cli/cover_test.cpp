@@ -170,4 +170,19 @@ TEST(navareo_cli_cover, refusals_leave_the_file_as_it_was) {
   }
 }
 
+// A summary that cannot be printed comes after the map was written: the
+// command has done its work and says so, so that a script does not take the
+// map for unchanged.
+TEST(navareo_cli_cover, a_summary_that_cannot_be_printed_does_not_fail_the_written_map) {
+  temp_dir dir;
+  const auto original = ringed_map().build();
+  const std::string map = dir.write("m.cmp", original);
+  const auto r = run_cli("cover " + shell_quoted(map) + " >/dev/full", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "navareo-cli: Stream write error\nnavareo-cli: " + map +
+                       " was changed all the same: the new zones are saved in it\n");
+  EXPECT_NE(read_bytes(map), original);
+  EXPECT_EQ(run_cli("cover --dry-run " + shell_quoted(map), dir).out, "name,left,top,width,height,fxt\r\n");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "base/save_journal.h"
 #include "map_builder.h"
 #include "support/cli_runner.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace navareo {
@@ -60,8 +61,11 @@ struct interrupted_map {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_NE(read_bytes(map), old_bytes);
-    EXPECT_EQ(folder_entries(scratch).size(), 1u);
+    EXPECT_EQ(::access(journal().c_str(), F_OK), 0);
   }
+  // Beside the map: its folder can take it.
+  std::string journal() const { return journal_beside(map); }
+  bool journal_stays() const { return ::access(journal().c_str(), F_OK) == 0; }
   ~interrupted_map() { ::unsetenv("XDG_CACHE_HOME"); }
 };
 
@@ -88,14 +92,14 @@ TEST(interrupted_save, every_command_undoes_it_first_and_says_so) {
       EXPECT_EQ(r.out, csv);
     }
     EXPECT_EQ(read_bytes(m.map), m.old_bytes);
-    EXPECT_EQ(folder_entries(m.scratch), std::vector<std::string>{});
+    EXPECT_FALSE(m.journal_stays());
   }
 }
 
 TEST(interrupted_save, a_map_whose_save_cannot_be_undone_is_not_read) {
   interrupted_map m;
   const bytes torn = read_bytes(m.map);
-  const std::string journal = m.scratch + "/" + folder_entries(m.scratch).at(0);
+  const std::string journal = m.journal();
   ASSERT_EQ(::chmod(m.map.c_str(), 0444), 0);
   for (const char* command : {"zones", "report"}) {
     SCOPED_TRACE(command);
@@ -107,13 +111,72 @@ TEST(interrupted_save, a_map_whose_save_cannot_be_undone_is_not_read) {
                          "is read-only); its journal " +
                          journal + " stays for the next open\n");
     EXPECT_EQ(read_bytes(m.map), torn);
-    EXPECT_EQ(folder_entries(m.scratch).size(), 1u);
+    EXPECT_TRUE(m.journal_stays());
   }
   ASSERT_EQ(::chmod(m.map.c_str(), 0644), 0);
   const auto r = run_cli("report " + shell_quoted(m.map), m.dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, interrupted_save_undone_text(m.map) + "\n");
   EXPECT_EQ(read_bytes(m.map), m.old_bytes);
+}
+
+// A map put back with cp after the save was killed (cp writes into the file
+// itself) is read as put back; the journal is kept aside, and said so once.
+TEST(interrupted_save, a_map_put_back_with_cp_is_left_as_put_back) {
+  interrupted_map m;
+  map_builder older;
+  older.records = {{1, 2, 3, 4, 5, "Oldest"}};
+  const std::string backup = m.dir.write("backup.cmp", older.build());
+  ASSERT_EQ(std::system(("cp " + shell_quoted(backup) + " " + shell_quoted(m.map)).c_str()), 0);
+  auto r = run_cli("zones " + shell_quoted(m.map), m.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "name,left,top,width,height,fxt\r\nOldest,1,2,3,4,5\r\n");
+  std::string kept;
+  for (const auto& name : folder_entries(m.dir.path()))
+    if (name.starts_with(".map.cmp.navareo-journal.kept-")) kept = m.dir.file(name);
+  ASSERT_NE(kept, "");
+  EXPECT_EQ(r.err, journal_no_longer_matches_text(m.map, kept) + "\n");
+  EXPECT_EQ(read_bytes(m.map), older.build());
+  r = run_cli("zones " + shell_quoted(m.map), m.dir);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_bytes(m.map), older.build());
+}
+
+// A map that others save too, in a folder only its owner can write: the save
+// of another user goes into the file itself and says where its journal is.
+TEST(interrupted_save, a_save_whose_journal_others_cannot_see_says_so) {
+  temp_dir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("shared").c_str(), 0755), 0);
+  map_builder m;
+  m.records = {{1, 2, 3, 4, 5, "Old"}};
+  const std::string map = dir.write("shared/town.cmp", m.build());
+  ASSERT_EQ(::chmod(map.c_str(), 0666), 0);
+  const std::string csv = "name,left,top,width,height,fxt\nNew,9,9,9,9,9\n";
+  const std::string zones = dir.write("zones.csv", bytes(csv.begin(), csv.end()));
+  ASSERT_EQ(::chmod(zones.c_str(), 0644), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    testing::become_user(testing::other_uid, dir.file("cache"));
+    ::dup2(fds[1], STDERR_FILENO);
+    const std::string cli = testing::cli_path();
+    ::execl(cli.c_str(), cli.c_str(), "replace", map.c_str(), zones.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string err;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  EXPECT_EQ(err, "navareo-cli: " + journal_in_scratch_text(map) + "\n");
+  EXPECT_EQ(run_cli("zones " + shell_quoted(map), dir).out,
+            "name,left,top,width,height,fxt\r\nNew,9,9,9,9,9\r\n");
 }
 
 }  // namespace
