@@ -5,7 +5,7 @@
 
 namespace navareo {
 
-area_table_model::area_table_model(area_table& table, QObject* parent)
+area_table_model::area_table_model(const area_table& table, QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
       subscription_(table_.subscribe([this](const table_change& c) { table_changed(c); })) {}

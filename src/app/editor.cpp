@@ -29,6 +29,7 @@
 #include "app/map_window_factory.h"
 #include "app/pictures.h"
 #include "app/window_title.h"
+#include "areas/area_rules.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
@@ -74,8 +75,6 @@ void fit_max_length(TKPX_edit* e, int limit) {
   const int wanted = std::max(limit, static_cast<int>(e->text().size()));
   if (e->maxLength() != wanted) e->setMaxLength(wanted);
 }
-
-int typing_limit(field f) { return f == field::name ? 30 : 3; }
 
 // Whether a key press that the table has while it holds the focus is one of
 // its own keys. Tab and Shift+Tab move the focus on to the next control, and
@@ -458,7 +457,8 @@ void TEditor::bind() {
     e->OnKeydown = [this](TKPX_edit&, int& key, Qt::KeyboardModifiers) { no_w_Keydown(key); };
     connect(e, &QLineEdit::textChanged, this, [this, f](const QString& text) {
       if (syncing_) return;
-      reporter().run_guarded([&] { fields().set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
+      reporter().run_guarded(
+          [&] { document_.set_field_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
       mirror_field(f);
       fit_max_length(field_edit(f), typing_limit(f));
     });
@@ -476,19 +476,19 @@ void TEditor::bind() {
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
-    reporter().run_guarded([&] { commands().ListView1Edited(row, std::move(caption)); });
+    reporter().run_guarded([&] { document_.rename_row(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   model_->on_rows_reset = [this](const table_change& c) { rows_reset(c); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     const auto rows = ListView1->selectionModel()->selectedRows();
-    reporter().run_guarded([&] { table().select(rows.isEmpty() ? -1 : rows.first().row()); });
+    reporter().run_guarded([&] { document_.select_row(rows.isEmpty() ? -1 : rows.first().row()); });
   });
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_) return;
-            reporter().run_guarded([&] { table().set_focus(current.isValid() ? current.row() : -1); });
+            reporter().run_guarded([&] { document_.set_focus_row(current.isValid() ? current.row() : -1); });
           });
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);
@@ -755,7 +755,7 @@ void TEditor::Glyxbtn_saveClick() {
 }
 
 void TEditor::Glyxbtn2Click() {
-  reporter().run_guarded([&] { join_test_files(state()); });
+  reporter().run_guarded([&] { document_.join_test_files(); });
 }
 
 QLineEdit* TEditor::text_field_with_focus() const {
@@ -782,11 +782,11 @@ void TEditor::upClick() { document_.move_up(); }
 void TEditor::downClick() { document_.move_down(); }
 void TEditor::Glyxbtn1Click() { document_.delete_selected(); }
 void TEditor::no_w_Keydown(int key) { document_.apply_fields(key); }
-void TEditor::no_w_Change(field f) { commands().no_w_Change(f); }
-void TEditor::ListView1Change() { commands().ListView1Change(); }
+void TEditor::no_w_Change(field f) { document_.clamp_field(f); }
+void TEditor::ListView1Change() { document_.table_changed(); }
 void TEditor::ListView1Click() { document_.load_fields(); }
-void TEditor::ListView1KeyDown(int key) { commands().ListView1KeyDown(key); }
-void TEditor::ListView1KeyUp() { commands().ListView1KeyUp(); }
+void TEditor::ListView1KeyDown(int key) { document_.table_key_down(key); }
+void TEditor::ListView1KeyUp() { document_.table_key_up(); }
 
 void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   drag_press(drag_, x, y);
@@ -812,7 +812,7 @@ void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
   // The drag ends its own failures silently.
   const failure_reporter::silence quiet(reporter());
   failure_reporter::run_quietly([&] {
-    set_new_area_fields(fields(), *texts);
+    document_.set_new_area_fields(*texts);
     Glyxbtn_add->Click();
     PaintBox1->redraw();
   });

@@ -103,13 +103,13 @@ class TEditor : public QWidget, private ui_services {
   // The standard error box: every failure that no handler ends comes here.
   void show_failure(const std::string& message);
 
-  // The document this window shows, and its parts, for tests and the command line.
+  // The document this window shows, and read-only views of its parts, for
+  // tests and the command line.
   map_document& document() { return document_; }
-  editor_state& state() { return document_.state(); }
-  area_table& table() { return document_.table(); }
-  entry_fields& fields() { return document_.fields(); }
+  const editor_state& state() const { return document_.state(); }
+  const area_table& table() const { return document_.table(); }
+  const entry_fields& fields() const { return document_.fields(); }
   failure_reporter& reporter() { return document_.reporter(); }
-  area_editor& commands() { return document_.commands(); }
   // The outline colours, as the document holds them.
   QColor area_colour() const;
   QColor selection_colour() const;

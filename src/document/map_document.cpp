@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "areas/area_rules.h"
 #include "areas/gap_cover.h"
 #include "areas/row_numbers.h"
 #include "base/cp1250.h"
@@ -142,16 +143,44 @@ bool map_document::has_unsaved_changes() const {
 
 // ---------------------------------------------------------------- editing
 
+map_document::fields_follow::fields_follow(map_document& d) : d_(d) { ++d_.fields_follow_depth_; }
+
+map_document::fields_follow::~fields_follow() {
+  // The load ends its own failures quietly, so nothing leaves this.
+  if (--d_.fields_follow_depth_ == 0) d_.load_fields();
+}
+
+void map_document::set_field_text(field f, std::string text) { fields_.set_text(f, std::move(text)); }
+void map_document::select_row(int row) { table_.select(row); }
+void map_document::set_focus_row(int row) { table_.set_focus(row); }
+void map_document::load_fields() { commands_.ListView1Click(); }
+void map_document::add_area() { commands_.Glyxbtn_addClick(); }
+void map_document::apply_fields(int key) { commands_.no_w_Keydown(key); }
+void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
+void map_document::table_key_down(int key) { commands_.ListView1KeyDown(key); }
+void map_document::table_key_up() { commands_.ListView1KeyUp(); }
+void map_document::move_up() { commands_.upClick(); }
+void map_document::move_down() { commands_.downClick(); }
+void map_document::rename_row(int row, std::string caption) {
+  commands_.ListView1Edited(row, std::move(caption));
+}
+void map_document::clamp_field(field f) { commands_.no_w_Change(f); }
+void map_document::table_changed() { commands_.ListView1Change(); }
+void map_document::set_new_area_fields(const new_area_texts& texts) {
+  navareo::set_new_area_fields(fields_, texts);
+}
+void map_document::join_test_files() const { navareo::join_test_files(state_); }
+
 void map_document::select_row_and_load_fields(int row) {
+  const fields_follow follow(*this);
   table_.select(row);
   table_.set_focus(table_.selected());
-  load_fields();
 }
 
 void map_document::select_rows(std::vector<int> rows) {
+  const fields_follow follow(*this);
   table_.select_rows(std::move(rows));
   table_.set_focus(table_.selected());
-  load_fields();
 }
 
 void map_document::toggle_row(int row) {
@@ -173,24 +202,32 @@ void map_document::select_all() {
 
 void map_document::clear_selection() { select_rows({}); }
 
-void map_document::load_fields() { commands_.ListView1Click(); }
+namespace {
+
+// The row with its left, top, width and height set to values as decimals;
+// nothing when it holds them already.
+std::optional<area_row> with_values(const area_row& r, const rect_values& values) {
+  const std::vector<std::string> texts = decimal_texts(values);
+  if (r.sub_items.size() >= texts.size() && std::equal(texts.begin(), texts.end(), r.sub_items.begin()))
+    return std::nullopt;
+  area_row changed = r;
+  if (changed.sub_items.size() < texts.size()) changed.sub_items.resize(texts.size());
+  std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
+  return changed;
+}
+
+}  // namespace
 
 void map_document::set_row_values(int row, const rect_values& values, value_edit how) {
   const area_row* r = table_.row(row);
   if (!r) return;
-  const std::vector<std::string> texts = decimal_texts(values);
-  if (r->sub_items.size() >= texts.size() && std::equal(texts.begin(), texts.end(), r->sub_items.begin()))
-    return;
-  area_row changed = *r;
-  if (changed.sub_items.size() < texts.size()) changed.sub_items.resize(texts.size());
-  std::copy(texts.begin(), texts.end(), changed.sub_items.begin());
-  {
-    std::optional<edit_history::step> step;
-    if (how != value_edit::other)
-      step.emplace(commands_.history(), edit_history::merge_key{static_cast<int>(how), row}, clock_());
-    commands_.set_row(row, std::move(changed));
-  }
-  if (row == table_.selected()) load_fields();
+  auto changed = with_values(*r, values);
+  if (!changed) return;
+  const fields_follow follow(*this);
+  std::optional<edit_history::step> step;
+  if (how != value_edit::other)
+    step.emplace(commands_.history(), edit_history::merge_key{static_cast<int>(how), row}, clock_());
+  commands_.set_row(row, std::move(*changed));
 }
 
 void map_document::set_rows_values(const std::vector<std::pair<int, rect_values>>& values, value_edit how) {
@@ -203,13 +240,7 @@ void map_document::set_rows_values(const std::vector<std::pair<int, rect_values>
   for (const auto& [row, v] : values) {
     const area_row* r = table_.row(row);
     if (!r) continue;
-    const std::vector<std::string> texts = decimal_texts(v);
-    if (r->sub_items.size() >= texts.size() && std::equal(texts.begin(), texts.end(), r->sub_items.begin()))
-      continue;
-    area_row next = *r;
-    if (next.sub_items.size() < texts.size()) next.sub_items.resize(texts.size());
-    std::copy(texts.begin(), texts.end(), next.sub_items.begin());
-    changed.emplace_back(row, std::move(next));
+    if (auto next = with_values(*r, v)) changed.emplace_back(row, std::move(*next));
   }
   replace_rows(std::move(changed), how);
 }
@@ -219,7 +250,7 @@ void map_document::replace_rows(std::vector<std::pair<int, area_row>> rows, valu
   for (const auto& entry : rows)
     if (!table_.row(entry.first))
       throw std::out_of_range("List index out of bounds (" + std::to_string(entry.first) + ")");
-  bool first_changed = false;
+  const fields_follow follow(*this);
   {
     std::optional<edit_history::step> step;
     if (how != value_edit::other)
@@ -229,33 +260,47 @@ void map_document::replace_rows(std::vector<std::pair<int, area_row>> rows, valu
       step.emplace(commands_.history());
     std::optional<redraw_pause> pause;
     if (rows.size() > 1) pause.emplace(table_);
-    for (auto& [row, r] : rows) {
-      first_changed = first_changed || row == table_.selected();
-      table_.replace_row(row, std::move(r));
-    }
+    for (auto& [row, r] : rows) table_.replace_row(row, std::move(r));
   }
   commands_.ListView1Change();
-  if (first_changed) load_fields();
 }
 
-void map_document::add_area() { commands_.Glyxbtn_addClick(); }
+std::optional<std::string> map_document::set_selected_areas_field(field f, const std::string& utf8_text) {
+  const std::vector<int> rows = table_.selected_rows();
+  if (rows.empty()) return std::nullopt;
+  // Several areas: a field left blank keeps each one's own value.
+  if (rows.size() > 1 && utf8_text.empty()) return std::nullopt;
+  std::string text;
+  if (f == field::name) {
+    typed_name name = check_typed_name(utf8_text);
+    if (!name.refusal.empty()) return name.refusal;
+    text = std::move(name.bytes);
+  } else {
+    text = std::to_string(value_of_text(utf8_text));
+  }
+  std::vector<std::pair<int, area_row>> changed;
+  for (int row : rows) {
+    area_row next = *table_.row(row);
+    set_row_field(next, f, text);
+    if (next != *table_.row(row)) changed.emplace_back(row, std::move(next));
+  }
+  replace_rows(std::move(changed));
+  return std::nullopt;
+}
 
 void map_document::add_drawn_area(const new_area_texts& texts) {
-  {
-    // The selection belongs to the step, so undo and redo bring it along.
-    edit_history::step step(commands_.history());
-    set_new_area_fields(fields_, texts);
-    const int before = table_.count();
-    add_area();
-    if (table_.count() > before) table_.select(table_.count() - 1);
-  }
+  const fields_follow follow(*this);
+  // The selection belongs to the step, so undo and redo bring it along.
+  edit_history::step step(commands_.history());
+  navareo::set_new_area_fields(fields_, texts);
+  const int before = table_.count();
+  add_area();
+  if (table_.count() > before) table_.select(table_.count() - 1);
   table_.set_focus(table_.selected());
-  load_fields();
 }
-void map_document::apply_fields(int key) { commands_.no_w_Keydown(key); }
-void map_document::delete_selected() { commands_.Glyxbtn1Click(); }
 
 void map_document::delete_selected_rows() {
+  const fields_follow follow(*this);
   if (table_.selected_rows().size() <= 1) {
     delete_selected();
     return;
@@ -271,14 +316,13 @@ void map_document::delete_selected_rows() {
   }
   commands_.ListView1Change();
 }
-void map_document::move_up() { commands_.upClick(); }
-void map_document::move_down() { commands_.downClick(); }
 
 void map_document::move_selected_to(int index) {
   const int from = table_.selected();
   if (from < 0 || table_.count() == 0) return;
   const int to = std::clamp(index, 0, table_.count() - 1);
   if (to == from) return;
+  const fields_follow follow(*this);
   {
     edit_history::step step(commands_.history());
     area_row row = *table_.row(from);
@@ -313,6 +357,7 @@ map_document::cover_outcome map_document::cover_gaps() {
   const int first = table_.count();
   std::vector<int> added(rows.size());
   for (std::size_t k = 0; k < added.size(); ++k) added[k] = first + static_cast<int>(k);
+  const fields_follow follow(*this);
   {
     // The selection belongs to the step, so undo and redo bring it along.
     edit_history::step step(commands_.history());
@@ -320,7 +365,6 @@ map_document::cover_outcome map_document::cover_gaps() {
     table_.select_rows(std::move(added));
   }
   table_.set_focus(table_.selected());
-  load_fields();
   return {plan.rects.size(), plan.message()};
 }
 
@@ -330,6 +374,7 @@ void map_document::insert_rows(std::vector<area_row> rows) {
   const int at = selected.empty() ? table_.count() : selected.back() + 1;
   std::vector<int> inserted(rows.size());
   for (std::size_t i = 0; i < inserted.size(); ++i) inserted[i] = at + static_cast<int>(i);
+  const fields_follow follow(*this);
   {
     // The selection belongs to the step, so undo and redo bring it along.
     edit_history::step step(commands_.history());
@@ -338,7 +383,6 @@ void map_document::insert_rows(std::vector<area_row> rows) {
     table_.set_focus(at);
   }
   commands_.ListView1Change();
-  load_fields();
 }
 
 void map_document::duplicate_selected() {
@@ -349,15 +393,15 @@ void map_document::duplicate_selected() {
 }
 
 bool map_document::undo() {
-  if (!commands_.undo()) return false;
-  load_fields();
-  return true;
+  if (!commands_.history().can_undo()) return false;
+  const fields_follow follow(*this);
+  return commands_.undo();
 }
 
 bool map_document::redo() {
-  if (!commands_.redo()) return false;
-  load_fields();
-  return true;
+  if (!commands_.history().can_redo()) return false;
+  const fields_follow follow(*this);
+  return commands_.redo();
 }
 
 // ---------------------------------------------------------------- look

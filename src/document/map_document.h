@@ -112,77 +112,102 @@ class map_document {
   bool has_rows_without_file() const { return state_.current_file.empty() && table_.count() > 0; }
 
   // ------------------------------------------------------------ editing
-  // Selects row (and makes it the focus row), then loads the entry fields
-  // from it, as a click on the row does. -1 clears the selection.
+  // The entry fields are the main window's editing buffer, and its own
+  // commands treat them as the window always has: add and Enter read them,
+  // a click or a key released in the table loads them, delete and the moves
+  // leave them as they were. Every other command (the map window's, its
+  // panel's, the list's, undo and redo) ends with the entry fields loaded
+  // from the selected row, so that they never hold an area as it was before
+  // an edit made elsewhere, and Enter never writes an older value back. With
+  // no row selected they keep their texts.
+
+  // The main window's commands.
+  void set_field_text(field f, std::string text);  // typed into an entry field
+  // The table control's own selection and focus row (a click, an arrow key);
+  // the fields follow only when the window says so (load_fields).
+  void select_row(int row);
+  void set_focus_row(int row);
+  void load_fields();            // the entry fields take the texts of the selected row
+  void add_area();               // a row from the entry fields, at the end
+  void apply_fields(int key);    // Enter: the entry fields into the selected row
+  void delete_selected();        // the selected row goes; the next is selected
+  void table_key_down(int key);  // Delete key and re-selection, before the table's own handling
+  void table_key_up();           // the fields follow the selection
+  void move_up();                // the selected row one up
+  void move_down();              // and one down
+  void rename_row(int row, std::string caption);  // a name edited in place in the table
+  void clamp_field(field f);                      // a numeric field kept within 0 .. 255
+  void table_changed();                           // the count, the label and the overlay follow
+  // A drag over the main window's map box: the entry fields take the new
+  // area's texts (the add that follows is the window's).
+  void set_new_area_fields(const new_area_texts& texts);
+  void join_test_files() const;  // the hidden "test" command
+
+  // The other views' commands; the entry fields follow each (see above).
+  // Selects row (and makes it the focus row), as a click on an area does.
+  // -1 clears the selection.
   void select_row_and_load_fields(int row);
   // The selected rows, ascending (table order); empty: none. The table's own
   // selected() is always the first of them (or -1), which is all the main
   // window shows: its commands keep a single selected row.
   const std::vector<int>& selected_rows() const { return table_.selected_rows(); }
   // Replaces the selection by rows (any order, duplicates and rows outside the
-  // table dropped); the first becomes the focus row and the entry fields are
-  // loaded from it. Empty: nothing selected.
+  // table dropped); the first becomes the focus row. Empty: nothing selected.
   void select_rows(std::vector<int> rows);
   void toggle_row(int row);  // in the selection or out of it
   void select_all();
   void clear_selection();
-  // The entry fields take the texts of the selected row.
-  void load_fields();
   // How an edit of an area's numbers came about. Arrow-key nudges (and
   // Alt+arrow resizes) of one area in quick succession are one undo step;
   // any other edit is a step of its own.
   enum class value_edit { other, nudge, key_resize };
-  // Writes an area's left, top, width and height into row as one step; the
-  // entry fields follow when it is the selected row. A row that already
-  // holds these numbers as plain decimals is left alone.
+  // Writes an area's left, top, width and height into row as one step. A row
+  // that already holds these numbers as plain decimals is left alone.
   void set_row_values(int row, const rect_values& values, value_edit how = value_edit::other);
   // The same for several rows at once, as one step (a group moved); a run of
   // nudges of one group is one step as a run of one area's is.
   void set_rows_values(const std::vector<std::pair<int, rect_values>>& values,
                        value_edit how = value_edit::other);
-  // Replaces several whole rows as one step; the entry fields follow when the
-  // first selected row is among them. Throws std::out_of_range for a row
-  // outside the table, before anything changed.
+  // Replaces several whole rows as one step. Throws std::out_of_range for a
+  // row outside the table, before anything changed.
   void replace_rows(std::vector<std::pair<int, area_row>> rows, value_edit how = value_edit::other);
-  void add_area();  // a row from the entry fields, at the end
+  // A value typed into the field f of every selected area, as one step: a
+  // name (UTF-8) must fit the map's code page and name_size bytes; a number
+  // is kept within 0 .. 255 as the entry fields keep theirs, and written as
+  // a plain decimal; with several areas selected a blank text keeps each
+  // one's own value. Returns why a text was refused (UTF-8), or nothing.
+  std::optional<std::string> set_selected_areas_field(field f, const std::string& utf8_text);
   // A new area drawn on the map: the entry fields take its texts, it is added
-  // at the end and selected (with the fields loaded from it), as one step.
+  // at the end and selected, as one step.
   void add_drawn_area(const new_area_texts& texts);
   // The clock that tells key edits apart in time; steady_clock unless a test sets one.
   using clock = std::function<edit_history::time_point()>;
   void set_clock(clock c) { clock_ = std::move(c); }
-  void apply_fields(int key);  // Enter: the entry fields into the selected row
-  void delete_selected();      // the selected row goes; the next is selected
-  // Every selected row goes, as one step. A single one goes as
-  // delete_selected() takes it; after several, nothing is selected.
+  // Every selected row goes, as one step; the one after a single one is
+  // selected, nothing after several.
   void delete_selected_rows();
-  void move_up();    // the selected row one up
-  void move_down();  // and one down
   // The selected row to index (clamped to the rows), as one step; it stays
   // selected. Nothing without a selection or when it is there already.
   void move_selected_to(int index);
   // Covers the blocks in no area: areas named "gap" over exactly those
   // blocks, as few rectangles as can be found, with the lowest fxt number no
-  // row uses, added at the end of the table and selected, as one step (the
-  // entry fields are loaded from the first of them). Nothing changes when
-  // every block is in an area, when every fxt number is in use, or when a row
-  // does not read (its blocks are unknown). The message says what was done
-  // or why nothing was, in UTF-8, for the window's status line.
+  // row uses, added at the end of the table and selected, as one step.
+  // Nothing changes when every block is in an area, when every fxt number is
+  // in use, or when a row does not read (its blocks are unknown). The message
+  // says what was done or why nothing was, in UTF-8, for the window's status line.
   struct cover_outcome {
     std::size_t added = 0;
     std::string message;
   };
   cover_outcome cover_gaps();
   // Rows put in after the last selected row (at the end when none is
-  // selected) and selected, as one step; the entry fields are loaded from the
-  // first of them. Nothing for no rows.
+  // selected) and selected, as one step. Nothing for no rows.
   void insert_rows(std::vector<area_row> rows);
   // Copies of the selected rows, their texts as they are, put in and selected
   // as insert_rows does.
   void duplicate_selected();
-  // The last step (the next, for redo) is undone with the selection it had;
-  // the entry fields are then loaded from the selected row, so that the next
-  // Enter never puts an undone change back. False when there was nothing.
+  // The last step (the next, for redo) is undone with the selection it had.
+  // False when there was nothing.
   bool undo();
   bool redo();
 
@@ -197,17 +222,27 @@ class map_document {
   const map_analysis& analysis();
 
   // ------------------------------------------------------------ parts
-  editor_state& state() { return state_; }
+  // Read-only: every change is one of the commands above.
   const editor_state& state() const { return state_; }
-  area_table& table() { return table_; }
   const area_table& table() const { return table_; }
-  entry_fields& fields() { return fields_; }
+  const entry_fields& fields() const { return fields_; }
+  const edit_history& history() const { return commands_.history(); }
+  // Where the failures of the commands go (the standard error box, or silence).
   failure_reporter& reporter() { return reporter_; }
-  // The table's and the fields' own commands, for the main window's handlers.
-  area_editor& commands() { return commands_; }
-  const area_editor& commands() const { return commands_; }
 
  private:
+  // Held by each command of a view other than the main window: when the
+  // outermost one ends, the entry fields are loaded from the selected row.
+  class fields_follow {
+   public:
+    explicit fields_follow(map_document& d);
+    ~fields_follow();
+    fields_follow(const fields_follow&) = delete;
+    fields_follow& operator=(const fields_follow&) = delete;
+
+   private:
+    map_document& d_;
+  };
   void pass_on(const table_change& change);
   void check_unsaved();
 
@@ -239,6 +274,7 @@ class map_document {
   table_subscription table_feed_;
   table_subscription fields_feed_;
 
+  int fields_follow_depth_ = 0;
   bool saving_ = false;
   bool close_after_save_ = false;
   bool unsaved_ = false;

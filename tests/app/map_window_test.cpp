@@ -130,7 +130,7 @@ TEST(map_window, clicks_select_by_priority_and_alt_cycles) {
 
 TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
   map_fixture f;
-  f.window->table().select(3);
+  f.window->document().select_row(3);
   QApplication::processEvents();
   const QImage shot = f.viewport->grab().toImage();
   // Corner's left edge (block column 200, its second pixel at 2x) is in the selection colour.
@@ -182,7 +182,7 @@ TEST(map_window, the_map_after_each_edit_is_the_map_drawn_afresh) {
 TEST(map_window, outlines_and_names_keep_their_colours_under_a_dark_style_sheet) {
   map_fixture f;
   qApp->setStyleSheet(QStringLiteral("QWidget { background: #202020; color: #404040; }"));
-  f.window->table().select(3);
+  f.window->document().select_row(3);
   QApplication::processEvents();
   const QImage shot = f.viewport->grab().toImage();
   qApp->setStyleSheet(QString());
@@ -272,7 +272,9 @@ TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
   }
   // Texts become plain decimals; a key that cannot move the area adds no edit.
   map_fixture f;
-  f.window->table().set_sub_item(0, 1, "$0");
+  area_row hex = *f.window->table().row(0);
+  hex.sub_items[1] = "$0";
+  f.window->document().replace_rows({{0, hex}});
   f.click(f.at(50, 50));
   ASSERT_EQ(f.window->table().selected(), 0);
   QTest::keyClick(f.canvas, Qt::Key_Up);

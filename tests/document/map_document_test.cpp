@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ using testing::read_bytes;
 using testing::recording_ui;
 using testing::temp_dir;
 using k = table_change::kind;
+
+// A sub-item of a row set to text, as one edit.
+void set_sub_item(map_document& doc, int row, int sub_item, std::string text) {
+  area_row r = *doc.table().row(row);
+  r.sub_items[static_cast<std::size_t>(sub_item)] = std::move(text);
+  doc.replace_rows({{row, std::move(r)}});
+}
 
 map_builder two_areas() {
   map_builder m;
@@ -59,7 +67,7 @@ struct document_fixture {
   }
   void edit_first_name(const std::string& name) {
     doc.select_row_and_load_fields(0);
-    doc.fields().set_text(field::name, name);
+    doc.set_field_text(field::name, name);
     doc.apply_fields(key_enter);
   }
 };
@@ -159,7 +167,7 @@ TEST(map_document, a_failed_save_is_reported_and_leaves_the_changes_unsaved) {
   std::vector<std::string> reported;
   f.doc.reporter().set_sink([&](const std::string& m) { reported.push_back(m); });
   ASSERT_TRUE(f.doc.open(f.path).opened);
-  f.doc.table().set_sub_item(0, 0, "1k");  // not a number: the save stops there
+  set_sub_item(f.doc, 0, 0, "1k");  // not a number: the save stops there
   const auto before = read_bytes(f.path);
   EXPECT_FALSE(f.doc.save());
   EXPECT_FALSE(f.doc.saving());
@@ -236,7 +244,7 @@ TEST(map_document, key_edits_of_one_area_in_quick_succession_are_one_step) {
   // Fifty-eight presses, each within a second of the last, take one undo.
   for (int i = 1; i <= 58; ++i, step(900)) f.doc.set_row_values(1, {100 + i, 100, 20, 20}, edit::nudge);
   EXPECT_EQ(left_of(1), "158");
-  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  EXPECT_EQ(f.doc.history().step_count(), 1u);
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(left_of(1), "100");
   EXPECT_FALSE(f.doc.undo());
@@ -267,11 +275,11 @@ TEST(map_document, key_edits_of_one_area_in_quick_succession_are_one_step) {
   for (const auto& b : breakers) {
     SCOPED_TRACE(b.what);
     f.doc.set_row_values(1, {201, 100, 20, 20}, edit::nudge);
-    const std::size_t steps = f.doc.commands().history().step_count();
+    const std::size_t steps = f.doc.history().step_count();
     b.between();
-    const std::size_t between = f.doc.commands().history().step_count();
+    const std::size_t between = f.doc.history().step_count();
     f.doc.set_row_values(1, {202, 100, 20, 20}, edit::nudge);
-    EXPECT_EQ(f.doc.commands().history().step_count(), between + 1) << "after " << steps;
+    EXPECT_EQ(f.doc.history().step_count(), between + 1) << "after " << steps;
     ASSERT_TRUE(f.doc.undo());
     EXPECT_EQ(left_of(1), "201");
     ASSERT_TRUE(f.doc.redo());
@@ -300,7 +308,7 @@ TEST(map_document, a_drawn_area_is_named_selected_and_undone_in_one_step) {
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "new area"}));
   EXPECT_EQ(f.doc.table().row(2)->sub_items, (std::vector<std::string>{"40", "50", "6", "3", "0"}));
   // Enter in the fields now edits the new area, never the one selected before.
-  f.doc.fields().set_text(field::name, "pond");
+  f.doc.set_field_text(field::name, "pond");
   f.doc.apply_fields(key_enter);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "pond"}));
   ASSERT_TRUE(f.doc.undo());
@@ -350,7 +358,7 @@ TEST(map_document, the_analysis_follows_the_rows) {
   EXPECT_EQ(f.doc.analysis().rows_under(105, 105), (std::vector<int>{0, 1}));
   EXPECT_TRUE(f.doc.analysis().is_hidden(1));
   EXPECT_EQ(f.doc.analysis().cover.uncovered, 65536 - 40000);
-  f.doc.table().set_sub_item(1, 0, "oops");
+  set_sub_item(f.doc, 1, 0, "oops");
   EXPECT_FALSE(f.doc.analysis().areas[1]);
   EXPECT_TRUE(f.doc.analysis().rows_under(-1, 0).empty());
 }
@@ -361,13 +369,13 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
   document_fixture f;
   ASSERT_TRUE(f.doc.open(f.path).opened);
   f.doc.select_row_and_load_fields(1);
-  const std::size_t steps = f.doc.commands().history().step_count();
+  const std::size_t steps = f.doc.history().step_count();
   const map_document::cover_outcome done = f.doc.cover_gaps();
   const int added = f.doc.table().count() - 2;
   ASSERT_GT(added, 2);
   EXPECT_EQ(done.added, static_cast<std::size_t>(added));
   EXPECT_EQ(done.message, "Added " + std::to_string(added) + " gap areas");
-  EXPECT_EQ(f.doc.commands().history().step_count(), steps + 1);
+  EXPECT_EQ(f.doc.history().step_count(), steps + 1);
   EXPECT_EQ(f.doc.analysis().cover.uncovered, 0);
   EXPECT_TRUE(f.doc.has_unsaved_changes());
   // fxt 1 and 2 are taken; the rows come top to bottom, then left to right.
@@ -394,12 +402,12 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
 
   // A row that does not read hides where its blocks are.
   ASSERT_TRUE(f.doc.undo());
-  f.doc.table().set_sub_item(1, 2, "wide");
-  const std::size_t before = f.doc.commands().history().step_count();
+  set_sub_item(f.doc, 1, 2, "wide");
+  const std::size_t before = f.doc.history().step_count();
   EXPECT_EQ(f.doc.cover_gaps().message,
             "row 2 does not read ('wide' is not a valid integer value); no gap area was added");
   EXPECT_EQ(f.doc.table().count(), 2);
-  EXPECT_EQ(f.doc.commands().history().step_count(), before);
+  EXPECT_EQ(f.doc.history().step_count(), before);
 }
 
 // Reordering by Page Up / Page Down / Home / End: each is one step, the
@@ -407,7 +415,7 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
 TEST(map_document, the_selected_row_moves_to_a_place_as_one_step) {
   document_fixture f;
   ASSERT_TRUE(f.doc.open(f.path).opened);
-  f.doc.fields().set_text(field::name, "New");
+  f.doc.set_field_text(field::name, "New");
   f.doc.add_area();
   ASSERT_EQ(f.names(), (std::vector<std::string>{"West", "East", "New"}));
   f.doc.select_row_and_load_fields(2);
@@ -460,7 +468,7 @@ TEST(map_document, selects_several_rows_and_loads_the_fields_from_the_first) {
   f.doc.clear_selection();
   EXPECT_TRUE(f.doc.selected_rows().empty());
   EXPECT_EQ(f.doc.fields().text(field::name), "A") << "nothing selected: the fields keep their texts";
-  EXPECT_FALSE(f.doc.commands().history().can_undo()) << "selecting is no edit";
+  EXPECT_FALSE(f.doc.history().can_undo()) << "selecting is no edit";
 }
 
 // The main window's commands keep one selected row, as they always have.
@@ -473,10 +481,7 @@ TEST(map_document, the_main_windows_row_commands_leave_a_single_selection) {
   };
   const command_case cases[] = {
       {"click", [](map_document& d) { d.select_row_and_load_fields(4); }, {"A", "B", "C", "D", "E"}, {4}},
-      {"Delete key",
-       [](map_document& d) { d.commands().ListView1KeyDown(key_delete); },
-       {"A", "C", "D", "E"},
-       {0}},
+      {"Delete key", [](map_document& d) { d.table_key_down(key_delete); }, {"A", "C", "D", "E"}, {0}},
       {"delete button", [](map_document& d) { d.delete_selected(); }, {"A", "C", "D", "E"}, {1}},
       {"up", [](map_document& d) { d.move_up(); }, {"B", "A", "C", "D", "E"}, {0}},
       {"down", [](map_document& d) { d.move_down(); }, {"A", "C", "B", "D", "E"}, {2}},
@@ -508,10 +513,10 @@ TEST(map_document, a_group_moves_and_goes_as_one_step) {
     f.doc.set_rows_values({{1, {20 + i, 0, 10, 10}}, {3, {60 + i, 0, 10, 10}}}, edit::nudge);
   EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "25", "40", "65", "80"}));
   EXPECT_EQ(f.doc.fields().text(field::left), "25") << "the first selected row's fields follow";
-  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  EXPECT_EQ(f.doc.history().step_count(), 1u);
   f.doc.select_rows({1, 3, 4});  // another group: a step of its own
   f.doc.set_rows_values({{1, {30, 0, 10, 10}}, {3, {70, 0, 10, 10}}, {4, {90, 0, 10, 10}}}, edit::nudge);
-  EXPECT_EQ(f.doc.commands().history().step_count(), 2u);
+  EXPECT_EQ(f.doc.history().step_count(), 2u);
   ASSERT_TRUE(f.doc.undo());
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "20", "40", "60", "80"}));
@@ -556,6 +561,111 @@ TEST(map_document, knows_of_rows_that_no_file_keeps) {
   EXPECT_TRUE(f.doc.has_rows_without_file()) << "a failed open keeps them and still has no file";
   ASSERT_TRUE(f.doc.open(f.path).opened);
   EXPECT_FALSE(f.doc.has_rows_without_file());
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// Whatever changes a row or the selection outside the main window's own
+// commands leaves the entry fields showing the selected row, so that Enter
+// writes it back as it is; the main window's delete and Delete key leave them
+// as they were until the window loads them.
+TEST(map_document, the_entry_fields_follow_every_edit_but_the_main_windows_own) {
+  struct follow_case {
+    const char* what;
+    std::function<void(map_document&)> run;
+    std::string name_after;  // the entry field's name afterwards
+  };
+  const follow_case cases[] = {
+      {"panel rename", [](map_document& d) { d.set_selected_areas_field(field::name, "B North"); },
+       "B North"},
+      {"panel left", [](map_document& d) { d.set_selected_areas_field(field::left, "7"); }, "B"},
+      {"moved on the map",
+       [](map_document& d) {
+         d.set_row_values(1, rect_values{1, 2, 3, 4});
+       },
+       "B"},
+      {"deleted on the map", [](map_document& d) { d.delete_selected_rows(); }, "C"},
+      {"raised on the map", [](map_document& d) { d.move_selected_to(0); }, "B"},
+      {"selected in the list", [](map_document& d) { d.select_rows({3}); }, "D"},
+      {"undone", [](map_document& d) { d.undo(); }, "A"},
+      {"main window's delete", [](map_document& d) { d.delete_selected(); }, "typed"},
+      {"main window's Delete key", [](map_document& d) { d.table_key_down(key_delete); }, "typed"},
+      {"main window's up", [](map_document& d) { d.move_up(); }, "typed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document_fixture f;
+    ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+    f.doc.select_row_and_load_fields(0);
+    f.doc.set_field_text(field::name, "A");
+    f.doc.set_field_text(field::fxt, "9");
+    f.doc.apply_fields(key_enter);  // a step to undo
+    f.doc.select_row_and_load_fields(1);
+    f.doc.set_field_text(field::name, "typed");
+    c.run(f.doc);
+    EXPECT_EQ(f.doc.fields().text(field::name), c.name_after);
+    const area_row* selected = f.doc.table().row(f.doc.table().selected());
+    ASSERT_TRUE(selected);
+    if (c.name_after == "typed") continue;
+    // Enter now writes the selected row as it is.
+    const area_row before = *selected;
+    f.doc.apply_fields(key_enter);
+    EXPECT_EQ(*f.doc.table().row(f.doc.table().selected()), before);
+  }
+}
+
+// The panel's rules: the name in the code page and within 30 bytes, numbers
+// kept within 0 .. 255 and written as decimals, a blank keeping each of
+// several areas' values; one step for all the selected areas.
+TEST(map_document, a_value_for_the_selected_areas_follows_the_fields_rules) {
+  struct value_case {
+    std::vector<int> selected;
+    field f;
+    std::string text;
+    std::optional<std::string> refusal;
+    std::vector<std::string> names, lefts;  // of rows 0 .. 2 afterwards
+  };
+  const std::vector<std::string> names{"A", "B", "C"}, lefts{"0", "20", "40"};
+  const value_case cases[] = {
+      {{1}, field::name, "P\u0159\u00edstav", {}, {"A", "P\xf8\xedstav", "C"}, lefts},
+      {{1},
+       field::name,
+       "\u65e5",
+       "The name has a character that the map's code page cannot hold.",
+       names,
+       lefts},
+      {{1},
+       field::name,
+       std::string(31, 'x'),
+       "The name is 31 bytes long; a name holds at most 30.",
+       names,
+       lefts},
+      {{1}, field::name, "", {}, {"A", "", "C"}, lefts},
+      {{0, 2}, field::name, "", {}, names, lefts},
+      {{0, 2}, field::left, "", {}, names, lefts},
+      {{0, 2}, field::left, "300", {}, names, {"255", "20", "255"}},
+      {{1}, field::left, "-4", {}, names, {"0", "0", "40"}},
+      {{1}, field::left, "$10", {}, names, {"0", "16", "40"}},
+      {{1}, field::left, "007", {}, names, {"0", "7", "40"}},
+      {{1}, field::left, "x", {}, names, {"0", "0", "40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    document_fixture f;
+    ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+    f.doc.select_rows(c.selected);
+    EXPECT_EQ(f.doc.set_selected_areas_field(c.f, c.text), c.refusal);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(f.doc.table().row(row)->caption, c.names[static_cast<std::size_t>(row)]);
+      EXPECT_EQ(f.doc.table().row(row)->sub_items[0], c.lefts[static_cast<std::size_t>(row)]);
+    }
+    const bool changed = c.names != names || c.lefts != lefts;
+    EXPECT_EQ(f.doc.history().step_count(), changed ? 1u : 0u);
+  }
 }
 
 }  // namespace
