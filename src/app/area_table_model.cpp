@@ -94,6 +94,7 @@ void area_table_model::table_changed(const table_change& c) {
     case k::unsaved_changed:
     case k::colours_changed:
     case k::picture_changed:
+    case k::close_after_save:
       break;
   }
 }

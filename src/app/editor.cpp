@@ -27,6 +27,7 @@
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
 #include "app/map_window_factory.h"
+#include "app/picture_image.h"
 #include "app/pictures.h"
 #include "app/window_title.h"
 #include "areas/area_rules.h"
@@ -42,6 +43,7 @@
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
 #include "mapview/overlay_box.h"
+#include "mapview/raw_qimage.h"
 #include "mapview/traw_image.h"
 
 namespace navareo {
@@ -133,6 +135,8 @@ TEditor::TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs
       own_document_(document ? nullptr : std::make_unique<map_document>()),
       document_(document ? *document : *own_document_) {
   document_.set_ui(this);
+  document_.set_picture_file_reader(
+      [](const std::string& path) { return picture_of_image(load_picture(path)); });
   reporter().set_sink([this](const std::string& message) { show_failure(message); });
   build();
   // Every control and the map box report the failures of their callbacks here.
@@ -390,12 +394,12 @@ void TEditor::build_map_column(QWidget* panel) {
   Image1->setAccessibleName(QStringLiteral("map picture"));
   Image1->move(53, 5);
   Image1->set_auto_size(true);
-  Image1->set_picture(builtin_map_picture());
   Image1->set_Format(map_picture_settings.Format);
   Image1->set_raw_width(map_picture_settings.raw_width);
   Image1->set_raw_height(map_picture_settings.raw_height);
   Image1->set_raw_header_size(map_picture_settings.raw_header_size);
-  show_picture_in_document();
+  if (document_.picture().pixels.empty()) document_.set_picture(picture_of_image(builtin_map_picture()));
+  show_picture();
 
   PaintBox1 = new overlay_box(table(), state(), panel);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
@@ -463,15 +467,7 @@ void TEditor::bind() {
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  document_subscription_ = document_.subscribe([this](const table_change& c) {
-    if (c.what == table_change::kind::field_changed)
-      mirror_field(changed_field(c));
-    else if (c.what == table_change::kind::colours_changed)
-      show_colours();
-    else if (c.what == table_change::kind::file_opened || c.what == table_change::kind::unsaved_changed ||
-             c.what == table_change::kind::saved)
-      show_document_title(*this, document_, QString());
-  });
+  document_subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
   show_document_title(*this, document_, QString());
 
   model_->on_selection_changed = [this] { mirror_selection(); };
@@ -501,6 +497,35 @@ void TEditor::bind() {
   PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
     PaintBox1MouseUp(b, s, x, y);
   };
+}
+
+void TEditor::document_changed(const table_change& c) {
+  using k = table_change::kind;
+  switch (c.what) {
+    case k::field_changed:
+      mirror_field(changed_field(c));
+      break;
+    case k::colours_changed:
+      show_colours();
+      break;
+    case k::picture_changed:
+      show_picture();
+      break;
+    case k::file_opened:
+      // Also when the map window opened it.
+      PageControl_tabs->setCurrentIndex(0);
+      show_document_title(*this, document_, QString());
+      break;
+    case k::unsaved_changed:
+    case k::saved:
+      show_document_title(*this, document_, QString());
+      break;
+    case k::close_after_save:
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      break;
+    default:
+      break;
+  }
 }
 
 TKPX_edit* TEditor::field_edit(field f) {
@@ -619,8 +644,6 @@ void TEditor::show_map_window() {
   if (!map_window_) {
     map_window_actions actions;
     actions.show_main_window = [this] { bring_forward(*this); };
-    actions.open = [this] { Glyxbtn_loadClick(); };
-    actions.save = [this] { Glyxbtn_saveClick(); };
     actions.quit = [this] { close(); };
     map_window_ = make_map_window(document_, std::move(actions));
   }
@@ -650,6 +673,12 @@ bool TEditor::confirm_overwrite_changed(const std::string& path) {
   return dialogs_->ask_overwrite_changed(this, QString::fromStdString(path));
 }
 
+ui_services::unsaved_answer TEditor::ask_save_changes(const std::string& file) {
+  return dialogs_->ask_save_changes(this, from_utf8(file));
+}
+
+bool TEditor::ask_discard_rows() { return dialogs_->ask_discard_rows(this); }
+
 void TEditor::show_failure(const std::string& message) {
   dialogs_->message(this, message_text(error_box_text(message)), true);
 }
@@ -671,28 +700,11 @@ void TEditor::FormClose() { document_.delete_scratch_files(); }
 
 bool TEditor::has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
-bool TEditor::settle_unsaved_changes() {
-  if (document_.has_rows_without_file()) return dialogs_->ask_discard_rows(this);
-  if (!has_unsaved_changes()) return true;
-  switch (dialogs_->ask_save_changes(this, from_utf8(state().current_file))) {
-    case window_dialogs::unsaved_answer::cancel:
-      return false;
-    case window_dialogs::unsaved_answer::discard:
-      return true;
-    case window_dialogs::unsaved_answer::save:
-      break;
-  }
-  Glyxbtn_saveClick();
-  return !has_unsaved_changes();
-}
+bool TEditor::settle_unsaved_changes() { return document_.settle_unsaved_changes(); }
 
 void TEditor::closeEvent(QCloseEvent* event) {
-  if (document_.defer_close()) {
-    // Closed when the save has ended.
-    event->ignore();
-    return;
-  }
-  if (!settle_unsaved_changes()) {
+  // A close during a save waits for its end (see document_changed).
+  if (document_.request_close() != map_document::close_answer::close) {
     event->ignore();
     return;
   }
@@ -721,38 +733,26 @@ void TEditor::dropEvent(QDropEvent* event) {
 
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
   if (document_.saving()) return false;  // the running save owns the file until it ends
-  bool opened = false;
-  reporter().run_guarded([&] {
-    PageControl_tabs->setCurrentIndex(0);
-    const auto outcome = document_.open(path);
-    if (outcome.failure) {
-      if (from_command_line)
-        std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
-                     outcome.failure->c_str());
-      // The file info report keeps the lines the load got to.
-      reporter().report("Cannot load map file " + path + "\r" + *outcome.failure);
-      return;
-    }
-    if (!outcome.opened) return;
-    opened = true;
-    Glyxbtn3Click();
-  });
-  return opened;
+  PageControl_tabs->setCurrentIndex(0);
+  return document_
+      .open_map(path,
+                [&](const std::string& reason) {
+                  if (from_command_line)
+                    std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
+                                 reason.c_str());
+                })
+      .opened;
 }
 
 void TEditor::Glyxbtn_loadClick() {
-  if (document_.saving()) return;
-  if (!settle_unsaved_changes()) return;
-  const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
-  if (!path) return;
-  open_map(*path);
+  document_.open_chosen([this] {
+    auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
+    if (path) PageControl_tabs->setCurrentIndex(0);
+    return path;
+  });
 }
 
-void TEditor::Glyxbtn_saveClick() {
-  if (document_.saving()) return;
-  document_.save();
-  if (document_.take_deferred_close()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
+void TEditor::Glyxbtn_saveClick() { document_.save(); }
 
 void TEditor::Glyxbtn2Click() {
   reporter().run_guarded([&] { document_.join_test_files(); });
@@ -845,30 +845,15 @@ void TEditor::show_colours() {
 void TEditor::Panel1Click() { choose_swatch_colour(Panel_color); }
 void TEditor::Panel_selcolorClick() { choose_swatch_colour(Panel_selcolor); }
 
-// The map window draws the picture that the map box shows.
-void TEditor::show_picture_in_document() {
-  const QImage image = Image1->picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  map_picture picture;
-  picture.width = image.width();
-  picture.height = image.height();
-  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    picture.pixels.insert(picture.pixels.end(), line, line + image.width());
-  }
-  document_.set_picture(std::move(picture));
-}
+// The map box shows the document's picture.
+void TEditor::show_picture() { Image1->set_picture(image_of_picture(document_.picture())); }
 
 void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
   if (!path) return;
-  reporter().run_guarded([&] { Image1->load_picture_file(*path); });
-  show_picture_in_document();
+  reporter().run_guarded([&] { document_.load_picture_file(*path); });
 }
 
-void TEditor::Glyxbtn3Click() {
-  Image1->Raw_LoadFromFile(state().current_file);
-  show_picture_in_document();
-}
+void TEditor::Glyxbtn3Click() { document_.read_map_picture(); }
 
 }  // namespace navareo

@@ -130,6 +130,8 @@ class TEditor : public QWidget, private ui_services {
   void clear_report() override;
   void append_report_line(const std::string& line) override;
   bool confirm_overwrite_changed(const std::string& path) override;
+  unsaved_answer ask_save_changes(const std::string& file) override;
+  bool ask_discard_rows() override;
 
   // document, or a document of its own when nullptr.
   TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent);
@@ -147,9 +149,10 @@ class TEditor : public QWidget, private ui_services {
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
+  void document_changed(const table_change& change);
   void choose_swatch_colour(QLabel* swatch);
   void show_colours();
-  void show_picture_in_document();
+  void show_picture();
   TGlyxbtn* make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         int font_pixels);
   TKPX_edit* field_edit(field f);

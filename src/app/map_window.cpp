@@ -30,6 +30,7 @@
 #include "app/pictures.h"
 #include "app/problems_view.h"
 #include "app/window_title.h"
+#include "controls/open_file_dialog.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
 #include "zonetext/zone_rows.h"
@@ -238,8 +239,8 @@ void map_window::build_menus() {
   };
 
   QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
-  add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, call(actions_.open));
-  add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, call(actions_.save));
+  add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { open_map(); });
+  add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { document_.save(); });
   file->addSeparator();
   add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, call(actions_.quit));
 
@@ -320,6 +321,13 @@ void map_window::build_menus() {
 
   QMenu* help = menu_bar_->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keys and mouse"), {QKeySequence(Qt::Key_F1)}, [this] { show_keys(); });
+}
+
+void map_window::open_map() {
+  document_.open_chosen([this]() -> std::optional<std::string> {
+    if (actions_.choose_map_file) return actions_.choose_map_file();
+    return ask_open_file(this, QStringLiteral("*.cmp(*.cmp)"));
+  });
 }
 
 void map_window::cover_gaps() {

@@ -68,6 +68,8 @@ class map_window : public QWidget {
   void lower_selected();
   void selected_to_top();
   void selected_to_bottom();
+  // File > Open: the document's open, with the file dialog over this window.
+  void open_map();
   // Edit > Cover gaps: the document's command, its message in the status line.
   void cover_gaps();
 

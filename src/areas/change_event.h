@@ -33,12 +33,13 @@ struct table_change {
     focus_changed,           // the focus row is now first (-1: none)
     redraw_suspended,        // the views should stop drawing until redraw_resumed
     redraw_resumed,
-    field_changed,    // the entry field numbered first (see `field`) has a new text
-    file_opened,      // a map file was opened: file, header and rows are new
-    saved,            // the rows were written to the map file
-    unsaved_changed,  // has-unsaved-changes turned to first (1) or away from it (0)
-    colours_changed,  // an outline colour changed
-    picture_changed,  // the map picture changed
+    field_changed,     // the entry field numbered first (see `field`) has a new text
+    file_opened,       // a map file was opened: file, header and rows are new
+    saved,             // the rows were written to the map file
+    unsaved_changed,   // has-unsaved-changes turned to first (1) or away from it (0)
+    colours_changed,   // an outline colour changed
+    picture_changed,   // the map picture changed
+    close_after_save,  // a close waited for the save that has now ended
   };
   kind what;
   int first = -1;

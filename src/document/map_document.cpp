@@ -17,8 +17,10 @@
 #include "base/cp1250.h"
 #include "base/flag_scope.h"
 #include "base/save_journal.h"
+#include "base/scratch_dir.h"
 #include "mapfile/load_cmp.h"
 #include "mapfile/save_cmp.h"
+#include "mapview/raw_image.h"
 
 namespace navareo {
 namespace {
@@ -112,29 +114,69 @@ map_document::open_outcome map_document::open(const std::string& path) {
   return {true, std::nullopt};
 }
 
+map_document::open_outcome map_document::open_chosen(
+    const std::function<std::optional<std::string>()>& choose_file) {
+  if (saving_ || !settle_unsaved_changes()) return {};
+  const auto path = choose_file();
+  if (!path) return {};
+  return open_map(*path);
+}
+
+map_document::open_outcome map_document::open_map(const std::string& path,
+                                                  const std::function<void(const std::string&)>& on_failure) {
+  if (saving_) return {};  // the running save owns the file until it ends
+  open_outcome outcome;
+  reporter_.run_guarded([&] {
+    outcome = open(path);
+    if (outcome.failure) {
+      if (on_failure) on_failure(*outcome.failure);
+      // The file info report keeps the lines the load got to.
+      reporter_.report("Cannot load map file " + path + "\r" + *outcome.failure);
+      return;
+    }
+    if (outcome.opened) read_map_picture();
+  });
+  return outcome;
+}
+
 bool map_document::save() {
   if (saving_) return false;
-  const flag_scope busy(saving_, true);
   bool saved = false;
-  reporter_.run_guarded([&] {
-    const auto snapshot = commands_.history().state();
-    if (!save_navigation_data(state_, table_, ui_)) return;
-    commands_.history().set_saved_state(snapshot);
-    saved = true;
-  });
+  {
+    const flag_scope busy(saving_, true);
+    reporter_.run_guarded([&] {
+      const auto snapshot = commands_.history().state();
+      if (!save_navigation_data(state_, table_, ui_)) return;
+      commands_.history().set_saved_state(snapshot);
+      saved = true;
+    });
+  }
   if (saved) notifier_.announce({table_change::kind::saved});
+  if (std::exchange(close_after_save_, false)) notifier_.announce({table_change::kind::close_after_save});
   return saved;
 }
 
-bool map_document::defer_close() {
-  if (!saving_) return false;
-  close_after_save_ = true;
-  return true;
+bool map_document::settle_unsaved_changes() {
+  if (has_rows_without_file()) return ui_.ask_discard_rows();
+  if (!has_unsaved_changes()) return true;
+  switch (ui_.ask_save_changes(state_.current_file)) {
+    case ui_services::unsaved_answer::cancel:
+      return false;
+    case ui_services::unsaved_answer::discard:
+      return true;
+    case ui_services::unsaved_answer::save:
+      break;
+  }
+  save();
+  return !has_unsaved_changes();
 }
 
-bool map_document::take_deferred_close() {
-  if (saving_) return false;
-  return std::exchange(close_after_save_, false);
+map_document::close_answer map_document::request_close() {
+  if (saving_) {
+    close_after_save_ = true;
+    return close_answer::deferred;
+  }
+  return settle_unsaved_changes() ? close_answer::close : close_answer::cancel;
 }
 
 bool map_document::has_unsaved_changes() const {
@@ -422,6 +464,33 @@ void map_document::set_picture(map_picture picture) {
   picture.generation = picture_.generation + 1;
   picture_ = std::move(picture);
   notifier_.announce({table_change::kind::picture_changed});
+}
+
+void map_document::read_map_picture() {
+  std::string scratch = raw_scratch_path_;
+  if (scratch.empty()) {
+    const std::string folder = state_.scratch_dir.empty() ? scratch_dir_path() : state_.scratch_dir;
+    ensure_private_dir(folder);
+    scratch = folder + "/temp.raw";
+  }
+  load_raw_file(state_.current_file, map_picture_settings, scratch, [this](raw_bitmap&& bitmap) {
+    // The base table's entries are blue, green, red and a byte that is not shown.
+    map_picture picture;
+    picture.width = bitmap.width;
+    picture.height = bitmap.height;
+    picture.pixels.reserve(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
+    for (std::int32_t y = 0; y < bitmap.height; ++y) {
+      const std::uint8_t* p = bitmap.row(y);
+      for (std::int32_t x = 0; x < bitmap.width; ++x, p += 4)
+        picture.pixels.push_back(0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    }
+    set_picture(std::move(picture));
+  });
+}
+
+void map_document::load_picture_file(const std::string& path) {
+  if (!picture_reader_) throw std::runtime_error("Cannot read picture " + path);
+  set_picture(picture_reader_(path));
 }
 
 const map_analysis& map_document::analysis() {

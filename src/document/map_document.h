@@ -55,6 +55,12 @@ struct map_picture {
   std::uint64_t generation = 0;
 };
 
+// Reads a picture file (a bitmap, or another kind the platform reads, by the
+// name's extension) as a map picture; throws std::runtime_error with the
+// user's message when it cannot. The program gives the document one made on
+// its image library; without one, no picture file is read.
+using picture_file_reader = std::function<map_picture(const std::string& path)>;
+
 class map_document {
  public:
   map_document();
@@ -90,18 +96,28 @@ class map_document {
   // table-changed handler) propagates.
   open_outcome open(const std::string& path);
 
+  // "Open", the command of either window: while a save runs, nothing; the
+  // unsaved changes are settled first (settle_unsaved_changes); then
+  // choose_file is asked for the file (the window's own dialog; nothing:
+  // cancelled, nothing changes) and it is opened as open_map does.
+  open_outcome open_chosen(const std::function<std::optional<std::string>()>& choose_file);
+  // The file at path opened as "Open" does once it has its name: a file that
+  // fails to load is reported to the reporter ("Cannot load map file ...")
+  // after on_failure has run with the reason, and the open map stays; a map
+  // that opened has its picture read from the file (read_map_picture), whose
+  // failure goes to the reporter too.
+  open_outcome open_map(const std::string& path,
+                        const std::function<void(const std::string& reason)>& on_failure = {});
+
   // Writes the rows into the map file as they are when it starts, even if
   // the events it lets the window process change them. A failure goes to the
   // reporter while the save still counts as running. False when nothing was
   // saved: a save was already running, it failed, or the user chose not to
-  // overwrite a file that changed on disk since it was opened.
+  // overwrite a file that changed on disk since it was opened. When a close
+  // waited for the save (request_close), close_after_save is announced once
+  // the save has ended.
   bool save();
   bool saving() const { return saving_; }
-  // A close that arrives while a save runs waits for its end: defer_close()
-  // says whether it must wait (and remembers it), take_deferred_close() whether
-  // one is waiting now that the save has ended.
-  bool defer_close();
-  bool take_deferred_close();
 
   // True when the rows differ from what was last opened or saved. Without a
   // map file there is nowhere to save to, so never then.
@@ -110,6 +126,17 @@ class map_document {
   // the picture shown before any file was opened, or after a failed open):
   // closing throws them away, so a window asks first.
   bool has_rows_without_file() const { return state_.current_file.empty() && table_.count() > 0; }
+  // Before what would lose the rows (an open, a close): asks whether to throw
+  // away rows that no file keeps, or whether to save unsaved changes. False
+  // when the user cancelled, said no, or the save failed.
+  bool settle_unsaved_changes();
+  // What becomes of a close of the program's window.
+  enum class close_answer {
+    close,     // nothing is lost: the window may close
+    cancel,    // the user chose to stay
+    deferred,  // a save is running; close_after_save is announced when it ends
+  };
+  close_answer request_close();
 
   // ------------------------------------------------------------ editing
   // The entry fields are the main window's editing buffer, and its own
@@ -217,7 +244,19 @@ class map_document {
   void set_area_colour(rgb c);
   void set_selection_colour(rgb c);
   const map_picture& picture() const { return picture_; }
+  // The picture shown before any map is read (the program's built-in one).
   void set_picture(map_picture picture);
+  // "read map": the picture becomes the open map file's base table, one
+  // 32-bit pixel a block after the header, through the scratch copy
+  // <scratch folder>/temp.raw. Nothing happens when there is no such file
+  // (none opened yet); any other failure throws and keeps the picture.
+  void read_map_picture();
+  // "bitmap": the picture from a picture file; a failure throws and keeps
+  // the picture.
+  void load_picture_file(const std::string& path);
+  void set_picture_file_reader(picture_file_reader reader) { picture_reader_ = std::move(reader); }
+  // Where read_map_picture keeps its scratch copy, when not in the scratch folder.
+  void set_raw_scratch_path(std::string path) { raw_scratch_path_ = std::move(path); }
   // The rows' analysis, brought up to date when they have changed since.
   const map_analysis& analysis();
 
@@ -261,6 +300,8 @@ class map_document {
     bool confirm_overwrite_changed(const std::string& path) override {
       return to().confirm_overwrite_changed(path);
     }
+    unsaved_answer ask_save_changes(const std::string& file) override { return to().ask_save_changes(file); }
+    bool ask_discard_rows() override { return to().ask_discard_rows(); }
   };
 
   ui_relay relay_;
@@ -281,6 +322,8 @@ class map_document {
   rgb area_colour_{0, 255, 0};
   rgb selection_colour_{255, 0, 0};
   map_picture picture_;
+  picture_file_reader picture_reader_;
+  std::string raw_scratch_path_;
   std::optional<map_analysis> analysis_;
   clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "map_builder.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -141,7 +142,7 @@ TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice)
     EXPECT_TRUE(f.doc.saving());
     nested_save = f.doc.save();
     reopened = f.doc.open(f.path);
-    close_waits = f.doc.defer_close();
+    close_waits = f.doc.request_close() == map_document::close_answer::deferred;
     f.edit_first_name("Later");
   };
   EXPECT_TRUE(f.doc.save());
@@ -150,10 +151,8 @@ TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice)
   EXPECT_FALSE(reopened.opened);
   EXPECT_FALSE(reopened.failure);
   EXPECT_TRUE(close_waits);
-  EXPECT_TRUE(f.doc.take_deferred_close());
-  EXPECT_FALSE(f.doc.take_deferred_close());
+  EXPECT_EQ(f.count(k::close_after_save), 1) << "the close goes on once the save has ended";
   EXPECT_FALSE(f.doc.saving());
-  EXPECT_FALSE(f.doc.defer_close());
   // The file holds the rows as the save found them; the later edit is still unsaved.
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Later", "East"}));
   EXPECT_TRUE(f.doc.has_unsaved_changes());
@@ -666,6 +665,124 @@ TEST(map_document, a_value_for_the_selected_areas_follows_the_fields_rules) {
     const bool changed = c.names != names || c.lefts != lefts;
     EXPECT_EQ(f.doc.history().step_count(), changed ? 1u : 0u);
   }
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+using answer = ui_services::unsaved_answer;
+
+// Open asks before it would lose the rows: unsaved changes (save, discard or
+// cancel) or rows no file keeps; only then is the file chosen.
+TEST(map_document, open_settles_unsaved_changes_before_the_file_is_chosen) {
+  struct open_case {
+    const char* what;
+    bool open_first, edit;
+    std::optional<answer> reply;  // to "Save changes?"
+    bool discard_rows;            // the answer about rows without a file
+    bool chosen;                  // the file was asked for and opened
+    bool first_saved;             // m.cmp holds the edit
+  };
+  const open_case cases[] = {
+      {"no change", true, false, std::nullopt, false, true, false},
+      {"cancel", true, true, answer::cancel, false, false, false},
+      {"discard", true, true, answer::discard, false, true, false},
+      {"save", true, true, answer::save, false, true, true},
+      {"rows without a file, kept", false, true, std::nullopt, false, false, false},
+      {"rows without a file, thrown away", false, true, std::nullopt, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document_fixture f;
+    const std::string other = f.dir.write("other.cmp", five_areas().build());
+    if (c.open_first) {
+      ASSERT_TRUE(f.doc.open_map(f.path).opened);
+    }
+    if (c.edit) f.doc.add_area();
+    if (c.reply) f.ui.unsaved_answers.push_back(*c.reply);
+    f.ui.discard_answer = c.discard_rows;
+    int chooser_calls = 0;
+    const auto outcome = f.doc.open_chosen([&]() -> std::optional<std::string> {
+      ++chooser_calls;
+      return other;
+    });
+    EXPECT_EQ(chooser_calls, c.chosen ? 1 : 0);
+    EXPECT_EQ(outcome.opened, c.chosen);
+    EXPECT_EQ(f.ui.unsaved_questions,
+              c.reply ? std::vector<std::string>{f.path} : std::vector<std::string>{});
+    EXPECT_EQ(f.ui.discard_questions, c.open_first ? 0 : 1);
+    EXPECT_EQ(f.doc.state().current_file, c.chosen ? other : (c.open_first ? f.path : ""));
+    map_document reread;
+    ASSERT_TRUE(reread.open(f.path).opened);
+    EXPECT_EQ(reread.table().count(), c.first_saved ? 3 : 2);
+  }
+  // A cancelled dialog changes nothing.
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open_map(f.path).opened);
+  EXPECT_FALSE(f.doc.open_chosen([] { return std::optional<std::string>(); }).opened);
+  EXPECT_EQ(f.doc.state().current_file, f.path);
+}
+
+// A file that fails to load is reported, after the caller has heard why, and
+// the open map, its rows, its picture and its file stay; a good one brings
+// its picture, read from the base table.
+TEST(map_document, a_failed_open_is_reported_and_keeps_the_map_and_its_picture) {
+  document_fixture f;
+  std::vector<std::string> said;
+  f.doc.reporter().set_sink([&](const std::string& m) { said.push_back("box: " + m); });
+  map_builder m = two_areas();
+  m.base_table[0] = 0xFF302010;
+  m.base_table[256 * 3 + 2] = 0x00ABCDEF;
+  ASSERT_TRUE(f.doc.open_map(f.dir.write("pic.cmp", m.build())).opened);
+  ASSERT_EQ(f.doc.picture().width, 256);
+  EXPECT_EQ(f.doc.picture().pixels[0], 0xFF302010u);
+  EXPECT_EQ(f.doc.picture().pixels[256 * 3 + 2], 0xFFABCDEFu) << "the fourth byte is not shown";
+  EXPECT_FALSE(file_exists(f.dir.file("scratch/temp.raw")));
+  const std::uint64_t generation = f.doc.picture().generation;
+  f.doc.add_area();
+
+  auto bytes = two_areas().build();
+  bytes.resize(bytes.size() - 10);
+  const std::string cut = f.dir.write("cut.cmp", bytes);
+  const auto outcome =
+      f.doc.open_map(cut, [&](const std::string& reason) { said.push_back("caller: " + reason); });
+  EXPECT_FALSE(outcome.opened);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "caller: " + *outcome.failure);
+  EXPECT_EQ(said[1], "box: Cannot load map file " + cut + "\r" + *outcome.failure);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "new area"}));
+  EXPECT_EQ(f.doc.state().current_file, f.dir.file("pic.cmp"));
+  EXPECT_EQ(f.doc.picture().generation, generation);
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+}
+
+// A close waits for a running save and goes on when it has ended; otherwise
+// it asks about unsaved changes as an open does.
+TEST(map_document, a_close_during_a_save_waits_for_its_end) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open_map(f.path).opened);
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::close);
+  f.doc.add_area();
+  std::optional<map_document::close_answer> during;
+  f.ui.on_process_events = [&] {
+    if (!during) during = f.doc.request_close();
+  };
+  ASSERT_TRUE(f.doc.save());
+  f.ui.on_process_events = nullptr;
+  EXPECT_EQ(during, map_document::close_answer::deferred);
+  EXPECT_TRUE(f.ui.unsaved_questions.empty()) << "nothing asked while the save ran";
+  EXPECT_EQ(f.count(k::close_after_save), 1);
+  ASSERT_TRUE(f.doc.save());
+  EXPECT_EQ(f.count(k::close_after_save), 1) << "once";
+
+  f.doc.add_area();
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::cancel);
+  f.ui.unsaved_answers.push_back(answer::discard);
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::close);
+  EXPECT_EQ(f.ui.unsaved_questions.size(), 2u);
 }
 
 }  // namespace
