@@ -39,10 +39,10 @@ area_panel::area_panel(map_document& document, QWidget* parent) : QWidget(parent
     // Enter and the loss of the focus both end an edit.
     connect(e, &QLineEdit::editingFinished, this, [this, which] { apply(which); });
   }
-  subscription_ = document_.subscribe([this](const table_change& c) {
-    using k = table_change::kind;
-    if (c.what == k::field_changed || c.what == k::unsaved_changed || c.what == k::saved ||
-        c.what == k::colours_changed || c.what == k::picture_changed)
+  subscription_ = document_.subscribe([this](const document_change& change) {
+    // The rows, the selection or the file changed.
+    const table_change* c = table_change_of(change);
+    if (c ? c->what == table_change::kind::field_changed : !std::holds_alternative<file_opened>(change))
       return;
     if (pending_) return;
     pending_ = true;

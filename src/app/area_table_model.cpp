@@ -89,12 +89,6 @@ void area_table_model::table_changed(const table_change& c) {
     case k::rows_selection_changed:
     case k::focus_changed:
     case k::field_changed:
-    case k::file_opened:
-    case k::saved:
-    case k::unsaved_changed:
-    case k::colours_changed:
-    case k::picture_changed:
-    case k::close_after_save:
       break;
   }
 }

@@ -467,7 +467,7 @@ void TEditor::bind() {
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  document_subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
+  document_subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
   show_document_title(*this, document_, QString());
 
   model_->on_selection_changed = [this] { mirror_selection(); };
@@ -499,32 +499,21 @@ void TEditor::bind() {
   };
 }
 
-void TEditor::document_changed(const table_change& c) {
-  using k = table_change::kind;
-  switch (c.what) {
-    case k::field_changed:
-      mirror_field(changed_field(c));
-      break;
-    case k::colours_changed:
-      show_colours();
-      break;
-    case k::picture_changed:
-      show_picture();
-      break;
-    case k::file_opened:
-      // Also when the map window opened it.
-      PageControl_tabs->setCurrentIndex(0);
-      show_document_title(*this, document_, QString());
-      break;
-    case k::unsaved_changed:
-    case k::saved:
-      show_document_title(*this, document_, QString());
-      break;
-    case k::close_after_save:
-      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-      break;
-    default:
-      break;
+void TEditor::document_changed(const document_change& change) {
+  if (const table_change* c = table_change_of(change)) {
+    if (c->what == table_change::kind::field_changed) mirror_field(changed_field(*c));
+  } else if (std::holds_alternative<colours_changed>(change)) {
+    show_colours();
+  } else if (std::holds_alternative<picture_changed>(change)) {
+    show_picture();
+  } else if (std::holds_alternative<file_opened>(change)) {
+    // Also when the map window opened it.
+    PageControl_tabs->setCurrentIndex(0);
+    show_document_title(*this, document_, QString());
+  } else if (std::holds_alternative<unsaved_changed>(change) || std::holds_alternative<saved>(change)) {
+    show_document_title(*this, document_, QString());
+  } else if (std::holds_alternative<close_after_save>(change)) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   }
 }
 

@@ -149,7 +149,7 @@ class TEditor : public QWidget, private ui_services {
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
-  void document_changed(const table_change& change);
+  void document_changed(const document_change& change);
   void choose_swatch_colour(QLabel* swatch);
   void show_colours();
   void show_picture();
@@ -161,7 +161,7 @@ class TEditor : public QWidget, private ui_services {
   std::unique_ptr<map_document> own_document_;
   map_document& document_;
   drag_state drag_;
-  table_subscription document_subscription_;
+  subscription document_subscription_;
   bool syncing_ = false;
   int top_row_before_reset_ = -1;  // the first row in view when a reset began
   QElapsedTimer event_round_clock_;

@@ -30,9 +30,6 @@
 
 namespace navareo {
 
-QString area_name(const area_row& row) { return QString::fromStdString(utf8_from_cp1250(row.caption)); }
-QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
-
 namespace {
 
 std::int32_t to_int32(std::int64_t v) {
@@ -68,6 +65,12 @@ map_canvas::map_canvas(map_document& document, QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  requests_ = document_.subscribe([this](const document_change& change) {
+    if (const auto* show = std::get_if<show_blocks_request>(&change)) {
+      if (show->show_coverage) set_coverage_shown(true);
+      show_area(show->frame, show->zoom_out);
+    }
+  });
 }
 
 void map_canvas::invalidate() {
@@ -144,10 +147,6 @@ void map_canvas::rebuild_all(const map_analysis& a) {
 std::vector<int> map_canvas::rows_under(block_point block) {
   return document_.analysis().rows_under(block.x, block.y);
 }
-
-bool map_canvas::hidden(int row) { return document_.analysis().is_hidden(row); }
-
-std::int64_t map_canvas::uncovered_blocks() { return document_.analysis().cover.uncovered; }
 
 QPoint map_canvas::block_centre(int x, int y) const {
   const screen_rect s = blocks_on_screen(view_, x, y, x + 1, y + 1);

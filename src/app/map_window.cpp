@@ -111,7 +111,6 @@ map_window::map_window(map_document& document, map_window_actions actions)
   filter_->setClearButtonEnabled(true);
   filter_->installEventFilter(this);
   list_model_ = new area_list_model(document, this);
-  list_model_->hidden = [this](int row) { return canvas_->hidden(row); };
   list_model_->on_row_dropped = [this](int from, int before) {
     document_.reporter().run_guarded([&] {
       document_.select_row_and_load_fields(from);
@@ -148,10 +147,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   });
   connect(area_list_, &QListView::activated, this, [this](const QModelIndex& index) {
     const int row = list_model_->table_row(index.row());
-    const auto& areas = canvas_->areas();
-    if (row < 0 || static_cast<std::size_t>(row) >= areas.size() || !areas[static_cast<std::size_t>(row)])
-      return;
-    canvas_->show_area(*areas[static_cast<std::size_t>(row)], true);
+    if (row >= 0) document_.reporter().run_guarded([&] { document_.show_rows({row}, true); });
   });
   connect(list_model_, &QAbstractItemModel::modelReset, this, [this] { mirror_selection(); });
 
@@ -188,7 +184,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   docks->setWindowFlags(Qt::Widget);  // a main window is a window of its own unless told
   docks->setObjectName(QStringLiteral("map_docks"));
   docks->setCentralWidget(middle);
-  problems_ = new problems_view(document, *canvas_, docks);
+  problems_ = new problems_view(document, docks);
   docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
   docks->resizeDocks({problems_}, {120}, Qt::Vertical);
   problems_label_ = new QLabel(status_);
@@ -209,7 +205,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   outer->addWidget(status_);
   build_menus();
 
-  subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
+  subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
 
   canvas_->setFocus();
   show_title();
@@ -463,7 +459,8 @@ bool map_window::eventFilter(QObject* watched, QEvent* event) {
 
 std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
   if (document_.state().loading) return nullptr;
-  const auto under = canvas_->rows_under(block_at(canvas_->view(), viewport_point.x(), viewport_point.y()));
+  const block_point block = block_at(canvas_->view(), viewport_point.x(), viewport_point.y());
+  const auto under = document_.analysis().rows_under(block.x, block.y);
   if (under.empty()) return nullptr;
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("areas_menu"));
@@ -482,16 +479,21 @@ std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
   return menu;
 }
 
-void map_window::document_changed(const table_change& c) {
-  using k = table_change::kind;
-  switch (c.what) {
-    case k::saved:
-    case k::unsaved_changed:
+void map_window::document_changed(const document_change& change) {
+  const table_change* c = table_change_of(change);
+  if (!c) {
+    if (std::holds_alternative<file_opened>(change)) {
+      show_title();
+    } else if (std::holds_alternative<saved>(change) || std::holds_alternative<unsaved_changed>(change)) {
       show_title();
       return;
-    case k::file_opened:
-      show_title();
-      break;
+    } else if (!std::holds_alternative<colours_changed>(change) &&
+               !std::holds_alternative<picture_changed>(change)) {
+      return;  // a request, or nothing shown here
+    }
+  }
+  using k = table_change::kind;
+  switch (c ? c->what : k::redraw_resumed) {
     case k::selection_changed:
       // Selected elsewhere (the table, the list, a menu): the map follows,
       // unless the pointer is pressing on it right now.
@@ -524,7 +526,7 @@ void map_window::document_changed(const table_change& c) {
         mirror_selection();
         if (std::exchange(pan_pending_, false)) {
           const int row = document_.table().selected();
-          const auto& areas = canvas_->areas();
+          const auto& areas = document_.analysis().areas;
           if (row >= 0 && static_cast<std::size_t>(row) < areas.size() &&
               areas[static_cast<std::size_t>(row)])
             canvas_->show_area(*areas[static_cast<std::size_t>(row)], false);
@@ -576,7 +578,7 @@ void map_window::mirror_selection() {
 void map_window::update_status() {
   zoom_label_->setText(QStringLiteral("zoom %1\u00d7").arg(canvas_->view().zoom));
   if (document_.state().loading) return;
-  const std::int64_t uncovered = canvas_->uncovered_blocks();
+  const std::int64_t uncovered = document_.analysis().cover.uncovered;
   const double covered =
       100.0 * static_cast<double>(grid_size * grid_size - uncovered) / (grid_size * grid_size);
   coverage_label_->setText(
@@ -591,7 +593,7 @@ void map_window::show_hover(std::optional<block_point> block) {
   }
   block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
   if (document_.state().loading) return;
-  list_model_->set_pointer_rows(canvas_->rows_under(*block));
+  list_model_->set_pointer_rows(document_.analysis().rows_under(block->x, block->y));
 }
 
 QStringList map_window::pointer_row_texts() const {
@@ -602,7 +604,7 @@ QStringList map_window::pointer_row_texts() const {
     if (!r) continue;
     QString text = row_label(row) + QStringLiteral("  ") + area_name(*r);
     if (first) text += QStringLiteral(" (has priority)");
-    if (canvas_->hidden(row)) text += QStringLiteral(" (hidden)");
+    if (document_.analysis().is_hidden(row)) text += QStringLiteral(" (hidden)");
     out << text;
     first = false;
   }

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "app/map_window_factory.h"
-#include "areas/change_event.h"
+#include "document/document_change.h"
 #include "mapview/zoom_view.h"
 
 class QLabel;
@@ -88,7 +88,7 @@ class map_window : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void document_changed(const table_change& change);
+  void document_changed(const document_change& change);
   void build_menus();
   void mirror_selection();
   void show_keys();
@@ -100,7 +100,7 @@ class map_window : public QWidget {
 
   map_document& document_;
   map_window_actions actions_;
-  table_subscription subscription_;
+  subscription subscription_;
   bool status_pending_ = false;
   bool pan_pending_ = false;
   bool syncing_ = false;

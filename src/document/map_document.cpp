@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -48,7 +49,7 @@ map_document::map_document() : commands_(state_, table_, fields_, ui_, reporter_
   commands_.history().on_state_change = [this] { check_unsaved(); };
 }
 
-table_subscription map_document::subscribe(table_listener listener) {
+subscription map_document::subscribe(document_listener listener) {
   return notifier_.subscribe(std::move(listener));
 }
 
@@ -69,7 +70,7 @@ void map_document::check_unsaved() {
   const bool now = has_unsaved_changes();
   if (now == unsaved_) return;
   unsaved_ = now;
-  notifier_.announce({table_change::kind::unsaved_changed, now ? 1 : 0});
+  notifier_.announce(unsaved_changed{now});
 }
 
 // ---------------------------------------------------------------- file
@@ -109,7 +110,7 @@ map_document::open_outcome map_document::open(const std::string& path) {
     table_.append_rows(rows.take_rows());
     commands_.ListView1Change();
   }
-  notifier_.announce({table_change::kind::file_opened});
+  notifier_.announce(file_opened{state_.current_file});
   check_unsaved();
   return {true, std::nullopt};
 }
@@ -141,19 +142,19 @@ map_document::open_outcome map_document::open_map(const std::string& path,
 
 bool map_document::save() {
   if (saving_) return false;
-  bool saved = false;
+  bool done = false;
   {
     const flag_scope busy(saving_, true);
     reporter_.run_guarded([&] {
       const auto snapshot = commands_.history().state();
       if (!save_navigation_data(state_, table_, ui_)) return;
       commands_.history().set_saved_state(snapshot);
-      saved = true;
+      done = true;
     });
   }
-  if (saved) notifier_.announce({table_change::kind::saved});
-  if (std::exchange(close_after_save_, false)) notifier_.announce({table_change::kind::close_after_save});
-  return saved;
+  if (done) notifier_.announce(saved{state_.current_file});
+  if (std::exchange(close_after_save_, false)) notifier_.announce(close_after_save{});
+  return done;
 }
 
 bool map_document::settle_unsaved_changes() {
@@ -451,19 +452,19 @@ bool map_document::redo() {
 void map_document::set_area_colour(rgb c) {
   if (c == area_colour_) return;
   area_colour_ = c;
-  notifier_.announce({table_change::kind::colours_changed});
+  notifier_.announce(colours_changed{area_colour_, selection_colour_});
 }
 
 void map_document::set_selection_colour(rgb c) {
   if (c == selection_colour_) return;
   selection_colour_ = c;
-  notifier_.announce({table_change::kind::colours_changed});
+  notifier_.announce(colours_changed{area_colour_, selection_colour_});
 }
 
 void map_document::set_picture(map_picture picture) {
   picture.generation = picture_.generation + 1;
   picture_ = std::move(picture);
-  notifier_.announce({table_change::kind::picture_changed});
+  notifier_.announce(picture_changed{picture_.generation});
 }
 
 void map_document::read_map_picture() {
@@ -496,6 +497,44 @@ void map_document::load_picture_file(const std::string& path) {
 const map_analysis& map_document::analysis() {
   if (!analysis_) analysis_ = analyse_rows(table_);
   return *analysis_;
+}
+
+// ---------------------------------------------------------------- requests
+
+void map_document::show_rows(const std::vector<int>& rows, bool zoom_out) {
+  // The box around the rows that read; a row that does not read has no place.
+  const rect_list& areas = analysis().areas;
+  std::int64_t x1 = std::numeric_limits<std::int64_t>::max(), y1 = x1;
+  std::int64_t x2 = std::numeric_limits<std::int64_t>::min(), y2 = x2;
+  bool any = false;
+  for (const int row : rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= areas.size()) continue;
+    const auto& a = areas[static_cast<std::size_t>(row)];
+    if (!a) continue;
+    any = true;
+    x1 = std::min(x1, a->left);
+    y1 = std::min(y1, a->top);
+    x2 = std::max(x2, a->left + std::max<std::int64_t>(a->width, 0));
+    y2 = std::max(y2, a->top + std::max<std::int64_t>(a->height, 0));
+  }
+  if (!any) return;
+  // The box cut to the grid as the areas' blocks are, at least a block wide
+  // and high: an area with no width, or one past the edge, still shows where
+  // it lies.
+  const block_rect b = covered_blocks(x1, y1, x2 - x1, y2 - y1);
+  const std::int64_t left = std::min(b.x_first, grid_size - 1), top = std::min(b.y_first, grid_size - 1);
+  const std::int64_t right = std::max<std::int64_t>(b.x_end, left + 1);
+  const std::int64_t bottom = std::max<std::int64_t>(b.y_end, top + 1);
+  notifier_.announce(
+      show_blocks_request{rect_values{left, top, right - left, bottom - top}, zoom_out, false});
+}
+
+void map_document::show_first_uncovered_block() {
+  const coverage& cover = analysis().cover;
+  const auto first = std::find(cover.owner.begin(), cover.owner.end(), -1);
+  if (first == cover.owner.end()) return;
+  const auto at = static_cast<std::int32_t>(first - cover.owner.begin());
+  notifier_.announce(show_blocks_request{rect_values{at % grid_size, at / grid_size, 1, 1}, false, true});
 }
 
 }  // namespace navareo

@@ -7,10 +7,10 @@
 //
 // The main window and the map window hold a reference to it and call its
 // commands; neither knows the other. Every change is announced through one
-// typed event (table_change) to the subscribers of subscribe(), at once,
+// typed event (document_change) to the subscribers of subscribe(), at once,
 // before the changing call returns: the table's and the entry fields' own
-// changes are passed on, and the document adds file_opened, saved,
-// unsaved_changed, colours_changed and picture_changed.
+// changes are passed on, and the document adds its own (the file, the save
+// state, the colours, the picture) and the requests of one view to the others.
 //
 // Plain C++: the rules about opening, saving and unsaved changes are tested
 // here without a display. What the document needs from a window (messages,
@@ -33,17 +33,13 @@
 #include "base/failure_reporter.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
+#include "document/document_change.h"
 #include "document/map_analysis.h"
 #include "format/editor_state.h"
 #include "mapview/drag.h"
 #include "mapview/zoom_view.h"
 
 namespace navareo {
-
-struct rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const rgb&, const rgb&) = default;
-};
 
 // The map picture under the outlines: one pixel a block, row by row, each
 // 0xAARRGGBB with its colour already multiplied by its alpha.
@@ -74,7 +70,7 @@ class map_document {
   void set_ui(ui_services* ui) { relay_.target = ui; }
 
   // Every change, as it happens; see the top of this file.
-  [[nodiscard]] table_subscription subscribe(table_listener listener);
+  [[nodiscard]] subscription subscribe(document_listener listener);
 
   // ------------------------------------------------------------ file
   // Start-up: the scratch folder of the save. Its failure goes to the reporter.
@@ -260,6 +256,13 @@ class map_document {
   // The rows' analysis, brought up to date when they have changed since.
   const map_analysis& analysis();
 
+  // ------------------------------------------------------------ requests
+  // A view (the list, the Problems view) asks the map views to show the
+  // rows that read, framed together; nothing when none of them reads.
+  void show_rows(const std::vector<int>& rows, bool zoom_out);
+  // And the first block in no area, with the blocks in no area marked.
+  void show_first_uncovered_block();
+
   // ------------------------------------------------------------ parts
   // Read-only: every change is one of the commands above.
   const editor_state& state() const { return state_; }
@@ -311,7 +314,7 @@ class map_document {
   entry_fields fields_;
   failure_reporter reporter_;
   area_editor commands_;
-  change_notifier notifier_;
+  notifier<document_change> notifier_;
   table_subscription table_feed_;
   table_subscription fields_feed_;
 

@@ -84,7 +84,7 @@ TEST(map_window, opens_beside_the_unchanged_main_window) {
   EXPECT_FALSE(f.window->PaintBox1->toolTip().isEmpty());
   EXPECT_EQ(f.map->zoom_label()->text(), QStringLiteral("zoom 2\u00d7"));
   // Blocks outside the four areas: 65536 - 100*100 - 50*50 - 40*40.
-  EXPECT_EQ(f.canvas->uncovered_blocks(), 65536 - 10000 - 2500 - 1600);
+  EXPECT_EQ(f.window->document().analysis().cover.uncovered, 65536 - 10000 - 2500 - 1600);
   EXPECT_TRUE(f.map->coverage_label()->text().contains(QStringLiteral("(51436 blocks in no area)")));
   // Closing it leaves the main window as it was; Ctrl+M brings it back.
   f.map->close();

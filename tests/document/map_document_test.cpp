@@ -43,22 +43,29 @@ struct document_fixture {
   temp_dir dir;
   recording_ui ui;
   map_document doc{ui};
-  std::vector<table_change> heard;
-  table_subscription subscription = doc.subscribe([this](const table_change& c) { heard.push_back(c); });
+  std::vector<document_change> heard;
+  subscription listening = doc.subscribe([this](const document_change& c) { heard.push_back(c); });
   std::string path = dir.write("m.cmp", two_areas().build());
 
   document_fixture() { doc.prepare_scratch_files(dir.file("scratch")); }
   ~document_fixture() { doc.delete_scratch_files(); }
 
+  // How many of the document's own events of type T were heard.
+  template <class T>
+  int count() const {
+    int n = 0;
+    for (const auto& c : heard) n += std::holds_alternative<T>(c);
+    return n;
+  }
   int count(k what) const {
     int n = 0;
-    for (const auto& c : heard) n += c.what == what;
+    for (const auto& c : heard) n += table_change_of(c) && table_change_of(c)->what == what;
     return n;
   }
   std::vector<int> unsaved_states() const {
     std::vector<int> out;
     for (const auto& c : heard)
-      if (c.what == k::unsaved_changed) out.push_back(c.first);
+      if (const auto* u = std::get_if<unsaved_changed>(&c)) out.push_back(u->unsaved ? 1 : 0);
     return out;
   }
   std::vector<std::string> names() const {
@@ -78,7 +85,7 @@ TEST(map_document, opens_into_a_copy_adopted_only_when_the_load_completed) {
   ASSERT_TRUE(f.doc.open(f.path).opened);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
   EXPECT_EQ(f.doc.state().current_file, f.path);
-  EXPECT_EQ(f.count(k::file_opened), 1);
+  EXPECT_EQ(f.count<file_opened>(), 1);
   EXPECT_FALSE(f.doc.has_unsaved_changes());
   f.edit_first_name("Changed");
 
@@ -95,7 +102,7 @@ TEST(map_document, opens_into_a_copy_adopted_only_when_the_load_completed) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Changed", "East"})) << "the open map stays";
     EXPECT_EQ(f.doc.state().current_file, f.path) << "a save still writes where the rows came from";
     EXPECT_TRUE(f.doc.has_unsaved_changes());
-    EXPECT_EQ(f.count(k::file_opened), 1);
+    EXPECT_EQ(f.count<file_opened>(), 1);
   }
   EXPECT_EQ(f.doc.open(f.dir.file("missing.cmp")).failure, "No such file or directory");
   // A good open replaces everything, and the history starts afresh.
@@ -122,7 +129,7 @@ TEST(map_document, unsaved_state_follows_the_history_and_is_announced_when_it_tu
   f.doc.redo();
   ASSERT_TRUE(f.doc.save());
   EXPECT_FALSE(f.doc.has_unsaved_changes());
-  EXPECT_EQ(f.count(k::saved), 1);
+  EXPECT_EQ(f.count<saved>(), 1);
   f.doc.undo();  // back behind the saved state
   EXPECT_TRUE(f.doc.has_unsaved_changes());
   EXPECT_EQ(f.unsaved_states(), (std::vector<int>{1, 0, 1, 0, 1}));
@@ -151,7 +158,7 @@ TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice)
   EXPECT_FALSE(reopened.opened);
   EXPECT_FALSE(reopened.failure);
   EXPECT_TRUE(close_waits);
-  EXPECT_EQ(f.count(k::close_after_save), 1) << "the close goes on once the save has ended";
+  EXPECT_EQ(f.count<close_after_save>(), 1) << "the close goes on once the save has ended";
   EXPECT_FALSE(f.doc.saving());
   // The file holds the rows as the save found them; the later edit is still unsaved.
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Later", "East"}));
@@ -174,7 +181,7 @@ TEST(map_document, a_failed_save_is_reported_and_leaves_the_changes_unsaved) {
   EXPECT_NE(reported[0].find("'1k' is not a valid integer value"), std::string::npos) << reported[0];
   EXPECT_EQ(read_bytes(f.path), before);
   EXPECT_TRUE(f.doc.has_unsaved_changes());
-  EXPECT_EQ(f.count(k::saved), 0);
+  EXPECT_EQ(f.count<saved>(), 0);
 }
 
 TEST(map_document, a_file_changed_on_disk_is_overwritten_only_when_the_user_says_so) {
@@ -326,20 +333,20 @@ TEST(map_document, commands_announce_through_one_subscription_that_can_end) {
   f.doc.set_area_colour({1, 2, 3});
   f.doc.set_area_colour({1, 2, 3});
   f.doc.set_selection_colour({4, 5, 6});
-  EXPECT_EQ(f.count(k::colours_changed), 2) << "a colour set twice is one change";
+  EXPECT_EQ(f.count<colours_changed>(), 2) << "a colour set twice is one change";
   EXPECT_EQ(f.doc.area_colour(), (rgb{1, 2, 3}));
   f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
   const auto first = f.doc.picture().generation;
   f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
   EXPECT_GT(f.doc.picture().generation, first);
-  EXPECT_EQ(f.count(k::picture_changed), 2);
+  EXPECT_EQ(f.count<picture_changed>(), 2);
   f.doc.select_row_and_load_fields(1);
   EXPECT_GE(f.count(k::selection_changed), 1);
   EXPECT_GE(f.count(k::field_changed), 1);
   f.doc.move_up();
   EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "West"}));
   EXPECT_GE(f.count(k::inserted), 1);
-  f.subscription.reset();
+  f.listening.reset();
   f.heard.clear();
   f.doc.delete_selected();
   f.doc.set_area_colour({9, 9, 9});
@@ -774,15 +781,64 @@ TEST(map_document, a_close_during_a_save_waits_for_its_end) {
   f.ui.on_process_events = nullptr;
   EXPECT_EQ(during, map_document::close_answer::deferred);
   EXPECT_TRUE(f.ui.unsaved_questions.empty()) << "nothing asked while the save ran";
-  EXPECT_EQ(f.count(k::close_after_save), 1);
+  EXPECT_EQ(f.count<close_after_save>(), 1);
   ASSERT_TRUE(f.doc.save());
-  EXPECT_EQ(f.count(k::close_after_save), 1) << "once";
+  EXPECT_EQ(f.count<close_after_save>(), 1) << "once";
 
   f.doc.add_area();
   EXPECT_EQ(f.doc.request_close(), map_document::close_answer::cancel);
   f.ui.unsaved_answers.push_back(answer::discard);
   EXPECT_EQ(f.doc.request_close(), map_document::close_answer::close);
   EXPECT_EQ(f.ui.unsaved_questions.size(), 2u);
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// "Show these areas": the rows that read, framed together on the grid, at
+// least a block wide and high; the first block in no area with the coverage.
+TEST(map_document, a_request_to_show_rows_frames_them_on_the_grid) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+  area_row off = *f.doc.table().row(4);
+  off.sub_items = {"250", "250", "0", "9", "5"};
+  f.doc.replace_rows({{4, off}});
+  area_row unread = *f.doc.table().row(3);
+  unread.sub_items[0] = "far";
+  f.doc.replace_rows({{3, unread}});
+  const auto request = [&](const std::function<void()>& ask) -> std::optional<show_blocks_request> {
+    f.heard.clear();
+    ask();
+    for (const auto& c : f.heard)
+      if (const auto* r = std::get_if<show_blocks_request>(&c)) return *r;
+    return std::nullopt;
+  };
+  struct frame_case {
+    std::vector<int> rows;
+    std::optional<rect_values> frame;
+  };
+  const frame_case cases[] = {
+      {{1}, rect_values{20, 0, 10, 10}},
+      {{0, 2}, rect_values{0, 0, 50, 10}},
+      {{4}, rect_values{250, 250, 1, 6}},  // no width, and past the edge
+      {{3}, std::nullopt},                 // does not read
+      {{3, 1, 99}, rect_values{20, 0, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    const auto r = request([&] { f.doc.show_rows(c.rows, true); });
+    ASSERT_EQ(r.has_value(), c.frame.has_value());
+    if (!r) continue;
+    EXPECT_EQ(r->frame, *c.frame);
+    EXPECT_TRUE(r->zoom_out);
+    EXPECT_FALSE(r->show_coverage);
+  }
+  const auto r = request([&] { f.doc.show_first_uncovered_block(); });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->frame, (rect_values{10, 0, 1, 1}));
+  EXPECT_TRUE(r->show_coverage);
 }
 
 }  // namespace
