@@ -285,7 +285,7 @@ void TEditor::build_top_bar() {
   setTabOrder(Glyxbtn2, no_w_);
 }
 
-void TEditor::build_navigation_tab(QWidget* sheet) {
+void TEditor::build_entry_bar(QWidget* sheet) {
   // The entry bar: a raised panel, border width 3, children aligned left.
   editor = new QFrame(sheet);
   editor->setObjectName(QStringLiteral("editor"));
@@ -297,17 +297,16 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     const char* name;
     int width;
     const char* hint;
-    int max_length;
     bool numbers;
     field f;
   };
   const field_setup setups[] = {
-      {&name_, "name_", 70, column_name(field::name), 30, false, field::name},
-      {&left_, "left_", 30, column_name(field::left), 3, true, field::left},
-      {&top_, "top_", 30, column_name(field::top), 3, true, field::top},
-      {&w_, "w_", 49, column_name(field::width), 3, true, field::width},
-      {&no_w_, "no_w_", 50, column_name(field::height), 3, true, field::height},
-      {&fxt_, "fxt_", 45, "fxt entry", 3, true, field::fxt},
+      {&name_, "name_", 70, column_name(field::name), false, field::name},
+      {&left_, "left_", 30, column_name(field::left), true, field::left},
+      {&top_, "top_", 30, column_name(field::top), true, field::top},
+      {&w_, "w_", 49, column_name(field::width), true, field::width},
+      {&no_w_, "no_w_", 50, column_name(field::height), true, field::height},
+      {&fxt_, "fxt_", 45, "fxt entry", true, field::fxt},
   };
   int x = 4;
   for (const auto& s : setups) {
@@ -318,7 +317,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     e->set_Alignment(taCenter);
     e->set_flat(true);
     e->set_numbersonly(s.numbers);
-    e->setMaxLength(s.max_length);
+    e->setMaxLength(typing_limit(s.f));
     e->setToolTip(QString::fromLatin1(s.hint));
     e->setAccessibleName(QString::fromLatin1(s.hint));
     e->setText(from_utf8(utf8_from_cp1250(fields().text(s.f))));
@@ -337,7 +336,9 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel3->setAlignment(Qt::AlignCenter);
   Panel3->setGeometry(x, 4, 595 - x, 18);
+}
 
+void TEditor::build_table_column(QWidget* sheet) {
   // The table column: its toolbar and the list view.
   Panel_editor = new QWidget(sheet);
   Panel_editor->setObjectName(QStringLiteral("Panel_editor"));
@@ -376,7 +377,11 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   for (int c = 0; c < 6; ++c) ListView1->setColumnWidth(c, widths[c]);
   ListView1->setWordWrap(false);
   ListView1->setTabKeyNavigation(false);
+}
 
+void TEditor::build_navigation_tab(QWidget* sheet) {
+  build_entry_bar(sheet);
+  build_table_column(sheet);
   Panel1 = new QWidget(sheet);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(286, 26, 313, 265);

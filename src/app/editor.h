@@ -138,6 +138,8 @@ class TEditor : public QWidget, private ui_services {
   void build();
   void build_top_bar();
   void build_navigation_tab(QWidget* sheet);
+  void build_entry_bar(QWidget* sheet);
+  void build_table_column(QWidget* sheet);
   void build_map_column(QWidget* panel);
   void bind();
   // The widgets inside that report their callbacks' failures to reporter_.

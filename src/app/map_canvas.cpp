@@ -43,12 +43,9 @@ QRect to_qrect(const screen_rect& s) {
 
 // An area's blocks on the grid, cut at its edge; nothing when none is left.
 std::optional<block_range> on_grid(const rect_values& r) {
-  const block_range b{std::clamp<std::int64_t>(r.left, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top, 0, grid_size),
-                      std::clamp<std::int64_t>(r.left + r.width, 0, grid_size),
-                      std::clamp<std::int64_t>(r.top + r.height, 0, grid_size)};
-  if (b.x2 <= b.x1 || b.y2 <= b.y1) return std::nullopt;
-  return b;
+  const block_rect b = covered_blocks(r.left, r.top, r.width, r.height);
+  if (b.empty()) return std::nullopt;
+  return block_range{b.x_first, b.y_first, b.x_end, b.y_end};
 }
 
 // Around the map.

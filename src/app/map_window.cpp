@@ -94,12 +94,38 @@ map_window::map_window(map_document& document, map_window_actions actions)
   canvas_->setObjectName(QStringLiteral("map_canvas"));
   canvas_->viewport()->installEventFilter(this);
 
+  QWidget* side = build_side();
+  bind_area_list();
+  QWidget* docks = build_docks(side);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  menu_bar_ = new QMenuBar(this);
+  outer->setMenuBar(menu_bar_);
+  outer->addWidget(docks, 1);
+  outer->addWidget(status_);
+  build_menus();
+
+  subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
+
+  canvas_->setFocus();
+  show_title();
+  show_hover(std::nullopt);
+  mirror_selection();
+  update_status();
+}
+
+// The dock closes as the window's children go: nothing of the window is
+// there to show its counts by then.
+map_window::~map_window() { problems_->on_counts_changed = nullptr; }
+
+QWidget* map_window::build_side() {
   auto* side = new QWidget(this);
   auto* side_layout = new QVBoxLayout(side);
   side_layout->setContentsMargins(4, 4, 4, 4);
   auto* properties = new QGroupBox(QStringLiteral("Selected area"), side);
   auto* properties_layout = new QVBoxLayout(properties);
-  panel_ = new area_panel(document, properties);
+  panel_ = new area_panel(document_, properties);
   panel_->on_refused = [this](const QString& why) { status_->showMessage(why, 8000); };
   panel_->on_done = [this] { canvas_->setFocus(Qt::OtherFocusReason); };
   properties_layout->addWidget(panel_);
@@ -110,7 +136,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   filter_->setPlaceholderText(QStringLiteral("Filter: name or fxt (Ctrl+F)"));
   filter_->setClearButtonEnabled(true);
   filter_->installEventFilter(this);
-  list_model_ = new area_list_model(document, this);
+  list_model_ = new area_list_model(document_, this);
   list_model_->on_row_dropped = [this](int from, int before) {
     document_.reporter().run_guarded([&] {
       document_.select_row_and_load_fields(from);
@@ -129,6 +155,19 @@ map_window::map_window(map_document& document, map_window_actions actions)
   area_list_->setTextElideMode(Qt::ElideRight);
   area_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_model_->on_look_changed = [this] { area_list_->viewport()->update(); };
+  auto* hint = new QLabel(
+      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
+  hint->setEnabled(false);
+  side_layout->addWidget(properties);
+  side_layout->addWidget(areas_title);
+  side_layout->addWidget(filter_);
+  side_layout->addWidget(area_list_, 1);
+  side_layout->addWidget(hint);
+  side->setMinimumWidth(160);
+  return side;
+}
+
+void map_window::bind_area_list() {
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     list_model_->set_filter(text);
     mirror_selection();
@@ -150,17 +189,9 @@ map_window::map_window(map_document& document, map_window_actions actions)
     if (row >= 0) document_.reporter().run_guarded([&] { document_.show_rows({row}, true); });
   });
   connect(list_model_, &QAbstractItemModel::modelReset, this, [this] { mirror_selection(); });
+}
 
-  auto* hint = new QLabel(
-      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
-  hint->setEnabled(false);
-  side_layout->addWidget(properties);
-  side_layout->addWidget(areas_title);
-  side_layout->addWidget(filter_);
-  side_layout->addWidget(area_list_, 1);
-  side_layout->addWidget(hint);
-  side->setMinimumWidth(160);
-
+QWidget* map_window::build_docks(QWidget* side) {
   status_ = new QStatusBar(this);
   status_->setSizeGripEnabled(true);
   block_label_ = new QLabel(status_);
@@ -184,7 +215,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   docks->setWindowFlags(Qt::Widget);  // a main window is a window of its own unless told
   docks->setObjectName(QStringLiteral("map_docks"));
   docks->setCentralWidget(middle);
-  problems_ = new problems_view(document, docks);
+  problems_ = new problems_view(document_, docks);
   docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
   docks->resizeDocks({problems_}, {120}, Qt::Vertical);
   problems_label_ = new QLabel(status_);
@@ -196,49 +227,31 @@ map_window::map_window(map_document& document, map_window_actions actions)
     problems_label_->setVisible(!counts.isEmpty());
   };
   problems_->on_counts_changed();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  menu_bar_ = new QMenuBar(this);
-  outer->setMenuBar(menu_bar_);
-  outer->addWidget(docks, 1);
-  outer->addWidget(status_);
-  build_menus();
-
-  subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
-
-  canvas_->setFocus();
-  show_title();
-  show_hover(std::nullopt);
-  mirror_selection();
-  update_status();
+  return docks;
 }
 
-// The dock closes as the window's children go: nothing of the window is
-// there to show its counts by then.
-map_window::~map_window() { problems_->on_counts_changed = nullptr; }
+QAction* map_window::add_action(QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                                std::function<void()> fn) {
+  QAction* a = menu->addAction(text);
+  a->setShortcuts(keys);
+  a->setShortcutContext(Qt::WindowShortcut);
+  // Shortcuts that work while the menu bar is hidden or empty too.
+  addAction(a);
+  connect(a, &QAction::triggered, this, std::move(fn));
+  return a;
+}
 
 void map_window::build_menus() {
-  const auto add = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto fn) {
-    QAction* a = menu->addAction(text);
-    a->setShortcuts(keys);
-    a->setShortcutContext(Qt::WindowShortcut);
-    // Shortcuts that work while the menu bar is hidden or empty too.
-    addAction(a);
-    connect(a, &QAction::triggered, this, fn);
-    return a;
-  };
-  const auto call = [](const std::function<void()>& f) {
-    return [&f] {
-      if (f) f();
-    };
-  };
+  const auto add = [this](QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                          std::function<void()> fn) { return add_action(menu, text, keys, std::move(fn)); };
 
   QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
   add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { open_map(); });
   add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { document_.save(); });
   file->addSeparator();
-  add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, call(actions_.quit));
+  add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] {
+    if (actions_.quit) actions_.quit();
+  });
 
   QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
   // The window's own text fields keep their own undo: a field with the focus
@@ -294,6 +307,12 @@ void map_window::build_menus() {
   edit->addSeparator();
   add(edit, QStringLiteral("Cover &gaps"), {}, [this] { cover_gaps(); });
 
+  build_view_menus();
+}
+
+void map_window::build_view_menus() {
+  const auto add = [this](QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                          std::function<void()> fn) { return add_action(menu, text, keys, std::move(fn)); };
   QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
   add(view, QStringLiteral("Zoom &in"),
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
@@ -312,8 +331,9 @@ void map_window::build_menus() {
   addAction(problems);
 
   QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
-  add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
-      call(actions_.show_main_window));
+  add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, [this] {
+    if (actions_.show_main_window) actions_.show_main_window();
+  });
 
   QMenu* help = menu_bar_->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keys and mouse"), {QKeySequence(Qt::Key_F1)}, [this] { show_keys(); });

@@ -12,7 +12,10 @@
 // which the program carries out as the main window does.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +23,7 @@
 #include "document/document_change.h"
 #include "mapview/zoom_view.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -89,7 +93,15 @@ class map_window : public QWidget {
 
  private:
   void document_changed(const document_change& change);
+  // The panel, the filter and the area list beside the map.
+  QWidget* build_side();
+  void bind_area_list();
+  // The status line, and the map with side beside it in the dock area of the Problems list.
+  QWidget* build_docks(QWidget* side);
   void build_menus();
+  void build_view_menus();
+  QAction* add_action(QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                      std::function<void()> fn);
   void mirror_selection();
   void show_keys();
   // A text field of this window has the keyboard focus (the panel's, the filter).
