@@ -81,7 +81,7 @@ void editing_bench(benchmark::State& s) {
   QApplication::processEvents();
   for (auto _ : s) {
     editor.Glyxbtn_addClick();  // add at the end
-    editor.table().select(editor.table().count() / 2);
+    editor.document().select_row(editor.table().count() / 2);
     editor.upClick();        // move a middle row up
     editor.Glyxbtn1Click();  // and delete it
     QApplication::processEvents();

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/map_canvas.h"
+#include "app/area_names.h"
 #include "base/cp1250.h"
 #include "document/map_document.h"
 
@@ -31,19 +31,23 @@ bool contains_folded(const std::string& hay, const std::string& needle) {
 
 area_list_model::area_list_model(map_document& document, QObject* parent)
     : QAbstractListModel(parent), document_(document) {
-  subscription_ = document_.subscribe([this](const table_change& c) {
+  subscription_ = document_.subscribe([this](const document_change& change) {
     using k = table_change::kind;
-    switch (c.what) {
-      case k::inserted:
-      case k::removed:
-      case k::rows_inserted:
-      case k::rows_removed:
-      case k::row_changed:
-      case k::captions_set:
-      case k::file_opened:
-        break;
-      default:
-        return;
+    const table_change* c = table_change_of(change);
+    if (c) {
+      switch (c->what) {
+        case k::inserted:
+        case k::removed:
+        case k::rows_inserted:
+        case k::rows_removed:
+        case k::row_changed:
+        case k::captions_set:
+          break;
+        default:
+          return;
+      }
+    } else if (!std::holds_alternative<file_opened>(change)) {
+      return;
     }
     // A command announces many changes; the list is made again once it is done.
     if (refresh_pending_) return;
@@ -177,7 +181,7 @@ QVariant area_list_model::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       QString text = QString::number(row + 1) + QStringLiteral("  ") + area_name(*r);
       if (r->sub_items.size() > 4) text += QStringLiteral("  fxt ") + QString::fromStdString(r->sub_items[4]);
-      if (hidden && hidden(row)) text += QStringLiteral("  (hidden)");
+      if (document_.analysis().is_hidden(row)) text += QStringLiteral("  (hidden)");
       return text;
     }
     case Qt::BackgroundRole:
@@ -185,7 +189,7 @@ QVariant area_list_model::data(const QModelIndex& index, int role) const {
       return QGuiApplication::palette().color(QPalette::AlternateBase).darker(115);
     case Qt::FontRole: {
       if (!is_under || under != pointer_rows_.begin()) {
-        if (!(hidden && hidden(row))) return {};
+        if (!document_.analysis().is_hidden(row)) return {};
         QFont f;
         f.setItalic(true);
         return f;

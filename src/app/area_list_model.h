@@ -1,6 +1,7 @@
 // The map window's list of all areas, in table (priority) order: a list
 // model over the document's rows that shows the rows passing a filter (part
-// of the name, or the fxt number), marks hidden areas and highlights the
+// of the name, or the fxt number), marks hidden areas (the document's
+// analysis: areas that win no block though they cover some) and highlights the
 // areas under the pointer. It never holds rows of its own, only the table
 // indices the filter lets through; the map window's list view shows it.
 #pragma once
@@ -22,8 +23,6 @@ class area_list_model : public QAbstractListModel {
   // document must outlive the model.
   area_list_model(map_document& document, QObject* parent);
 
-  // Whether a row wins no block though it covers some (the map's analysis).
-  std::function<bool(int)> hidden;
   // Called when shown rows changed their look (texts, highlight) but not
   // their places. Unset: the model's dataChanged. A list view lays out all of
   // its rows again on any dataChanged, so the map window draws its view
@@ -62,7 +61,7 @@ class area_list_model : public QAbstractListModel {
   void rebuild_shown();
 
   map_document& document_;
-  table_subscription subscription_;
+  subscription subscription_;
   QString filter_;
   std::string filter_bytes_;  // lower-case bytes of the code page; empty when it has none
   bool filter_is_number_ = false;

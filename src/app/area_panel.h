@@ -51,7 +51,7 @@ class area_panel : public QWidget {
   QString value_of(field f) const;
 
   map_document& document_;
-  table_subscription subscription_;
+  subscription subscription_;
   std::array<panel_field*, 6> edits_{};
   bool pending_ = false;
 };

@@ -5,7 +5,7 @@
 
 namespace navareo {
 
-area_table_model::area_table_model(area_table& table, QObject* parent)
+area_table_model::area_table_model(const area_table& table, QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
       subscription_(table_.subscribe([this](const table_change& c) { table_changed(c); })) {}
@@ -89,11 +89,6 @@ void area_table_model::table_changed(const table_change& c) {
     case k::rows_selection_changed:
     case k::focus_changed:
     case k::field_changed:
-    case k::file_opened:
-    case k::saved:
-    case k::unsaved_changed:
-    case k::colours_changed:
-    case k::picture_changed:
       break;
   }
 }

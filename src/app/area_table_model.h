@@ -16,7 +16,7 @@ namespace navareo {
 class area_table_model : public QAbstractTableModel {
  public:
   // The model may outlive the table (the window's children go after its members).
-  explicit area_table_model(area_table& table, QObject* parent = nullptr);
+  explicit area_table_model(const area_table& table, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +41,7 @@ class area_table_model : public QAbstractTableModel {
  private:
   void table_changed(const table_change& change);
 
-  area_table& table_;
+  const area_table& table_;
   table_subscription subscription_;
 };
 

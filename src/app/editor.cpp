@@ -27,8 +27,10 @@
 #include "app/about_tabs.h"
 #include "app/area_table_model.h"
 #include "app/map_window_factory.h"
+#include "app/picture_image.h"
 #include "app/pictures.h"
 #include "app/window_title.h"
+#include "areas/area_rules.h"
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/ui_services.h"
@@ -41,6 +43,7 @@
 #include "mapfile/save_cmp.h"
 #include "mapview/drag.h"
 #include "mapview/overlay_box.h"
+#include "mapview/raw_qimage.h"
 #include "mapview/traw_image.h"
 
 namespace navareo {
@@ -74,8 +77,6 @@ void fit_max_length(TKPX_edit* e, int limit) {
   const int wanted = std::max(limit, static_cast<int>(e->text().size()));
   if (e->maxLength() != wanted) e->setMaxLength(wanted);
 }
-
-int typing_limit(field f) { return f == field::name ? 30 : 3; }
 
 // Whether a key press that the table has while it holds the focus is one of
 // its own keys. Tab and Shift+Tab move the focus on to the next control, and
@@ -134,6 +135,8 @@ TEditor::TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs
       own_document_(document ? nullptr : std::make_unique<map_document>()),
       document_(document ? *document : *own_document_) {
   document_.set_ui(this);
+  document_.set_picture_file_reader(
+      [](const std::string& path) { return picture_of_image(load_picture(path)); });
   reporter().set_sink([this](const std::string& message) { show_failure(message); });
   build();
   // Every control and the map box report the failures of their callbacks here.
@@ -282,7 +285,7 @@ void TEditor::build_top_bar() {
   setTabOrder(Glyxbtn2, no_w_);
 }
 
-void TEditor::build_navigation_tab(QWidget* sheet) {
+void TEditor::build_entry_bar(QWidget* sheet) {
   // The entry bar: a raised panel, border width 3, children aligned left.
   editor = new QFrame(sheet);
   editor->setObjectName(QStringLiteral("editor"));
@@ -294,17 +297,16 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     const char* name;
     int width;
     const char* hint;
-    int max_length;
     bool numbers;
     field f;
   };
   const field_setup setups[] = {
-      {&name_, "name_", 70, column_name(field::name), 30, false, field::name},
-      {&left_, "left_", 30, column_name(field::left), 3, true, field::left},
-      {&top_, "top_", 30, column_name(field::top), 3, true, field::top},
-      {&w_, "w_", 49, column_name(field::width), 3, true, field::width},
-      {&no_w_, "no_w_", 50, column_name(field::height), 3, true, field::height},
-      {&fxt_, "fxt_", 45, "fxt entry", 3, true, field::fxt},
+      {&name_, "name_", 70, column_name(field::name), false, field::name},
+      {&left_, "left_", 30, column_name(field::left), true, field::left},
+      {&top_, "top_", 30, column_name(field::top), true, field::top},
+      {&w_, "w_", 49, column_name(field::width), true, field::width},
+      {&no_w_, "no_w_", 50, column_name(field::height), true, field::height},
+      {&fxt_, "fxt_", 45, "fxt entry", true, field::fxt},
   };
   int x = 4;
   for (const auto& s : setups) {
@@ -315,7 +317,7 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
     e->set_Alignment(taCenter);
     e->set_flat(true);
     e->set_numbersonly(s.numbers);
-    e->setMaxLength(s.max_length);
+    e->setMaxLength(typing_limit(s.f));
     e->setToolTip(QString::fromLatin1(s.hint));
     e->setAccessibleName(QString::fromLatin1(s.hint));
     e->setText(from_utf8(utf8_from_cp1250(fields().text(s.f))));
@@ -334,7 +336,9 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel3->setAlignment(Qt::AlignCenter);
   Panel3->setGeometry(x, 4, 595 - x, 18);
+}
 
+void TEditor::build_table_column(QWidget* sheet) {
   // The table column: its toolbar and the list view.
   Panel_editor = new QWidget(sheet);
   Panel_editor->setObjectName(QStringLiteral("Panel_editor"));
@@ -373,7 +377,11 @@ void TEditor::build_navigation_tab(QWidget* sheet) {
   for (int c = 0; c < 6; ++c) ListView1->setColumnWidth(c, widths[c]);
   ListView1->setWordWrap(false);
   ListView1->setTabKeyNavigation(false);
+}
 
+void TEditor::build_navigation_tab(QWidget* sheet) {
+  build_entry_bar(sheet);
+  build_table_column(sheet);
   Panel1 = new QWidget(sheet);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(286, 26, 313, 265);
@@ -391,12 +399,12 @@ void TEditor::build_map_column(QWidget* panel) {
   Image1->setAccessibleName(QStringLiteral("map picture"));
   Image1->move(53, 5);
   Image1->set_auto_size(true);
-  Image1->set_picture(builtin_map_picture());
   Image1->set_Format(map_picture_settings.Format);
   Image1->set_raw_width(map_picture_settings.raw_width);
   Image1->set_raw_height(map_picture_settings.raw_height);
   Image1->set_raw_header_size(map_picture_settings.raw_header_size);
-  show_picture_in_document();
+  if (document_.picture().pixels.empty()) document_.set_picture(picture_of_image(builtin_map_picture()));
+  show_picture();
 
   PaintBox1 = new overlay_box(table(), state(), panel);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
@@ -458,37 +466,30 @@ void TEditor::bind() {
     e->OnKeydown = [this](TKPX_edit&, int& key, Qt::KeyboardModifiers) { no_w_Keydown(key); };
     connect(e, &QLineEdit::textChanged, this, [this, f](const QString& text) {
       if (syncing_) return;
-      reporter().run_guarded([&] { fields().set_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
+      reporter().run_guarded(
+          [&] { document_.set_field_text(f, cp1250_from_utf8_lossy(text.toStdString())); });
       mirror_field(f);
       fit_max_length(field_edit(f), typing_limit(f));
     });
   }
-  document_subscription_ = document_.subscribe([this](const table_change& c) {
-    if (c.what == table_change::kind::field_changed)
-      mirror_field(changed_field(c));
-    else if (c.what == table_change::kind::colours_changed)
-      show_colours();
-    else if (c.what == table_change::kind::file_opened || c.what == table_change::kind::unsaved_changed ||
-             c.what == table_change::kind::saved)
-      show_document_title(*this, document_, QString());
-  });
+  document_subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
   show_document_title(*this, document_, QString());
 
   model_->on_selection_changed = [this] { mirror_selection(); };
   model_->on_caption_edited = [this](int row, std::string caption) {
-    reporter().run_guarded([&] { commands().ListView1Edited(row, std::move(caption)); });
+    reporter().run_guarded([&] { document_.rename_row(row, std::move(caption)); });
   };
   model_->on_redraw_suspended = [this](bool suspended) { ListView1->setUpdatesEnabled(!suspended); };
   model_->on_rows_reset = [this](const table_change& c) { rows_reset(c); };
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     const auto rows = ListView1->selectionModel()->selectedRows();
-    reporter().run_guarded([&] { table().select(rows.isEmpty() ? -1 : rows.first().row()); });
+    reporter().run_guarded([&] { document_.select_row(rows.isEmpty() ? -1 : rows.first().row()); });
   });
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_) return;
-            reporter().run_guarded([&] { table().set_focus(current.isValid() ? current.row() : -1); });
+            reporter().run_guarded([&] { document_.set_focus_row(current.isValid() ? current.row() : -1); });
           });
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);
@@ -501,6 +502,24 @@ void TEditor::bind() {
   PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
     PaintBox1MouseUp(b, s, x, y);
   };
+}
+
+void TEditor::document_changed(const document_change& change) {
+  if (const table_change* c = table_change_of(change)) {
+    if (c->what == table_change::kind::field_changed) mirror_field(changed_field(*c));
+  } else if (std::holds_alternative<colours_changed>(change)) {
+    show_colours();
+  } else if (std::holds_alternative<picture_changed>(change)) {
+    show_picture();
+  } else if (std::holds_alternative<file_opened>(change)) {
+    // Also when the map window opened it.
+    PageControl_tabs->setCurrentIndex(0);
+    show_document_title(*this, document_, QString());
+  } else if (std::holds_alternative<unsaved_changed>(change) || std::holds_alternative<saved>(change)) {
+    show_document_title(*this, document_, QString());
+  } else if (std::holds_alternative<close_after_save>(change)) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
 }
 
 TKPX_edit* TEditor::field_edit(field f) {
@@ -619,8 +638,6 @@ void TEditor::show_map_window() {
   if (!map_window_) {
     map_window_actions actions;
     actions.show_main_window = [this] { bring_forward(*this); };
-    actions.open = [this] { Glyxbtn_loadClick(); };
-    actions.save = [this] { Glyxbtn_saveClick(); };
     actions.quit = [this] { close(); };
     map_window_ = make_map_window(document_, std::move(actions));
   }
@@ -650,6 +667,12 @@ bool TEditor::confirm_overwrite_changed(const std::string& path) {
   return dialogs_->ask_overwrite_changed(this, QString::fromStdString(path));
 }
 
+ui_services::unsaved_answer TEditor::ask_save_changes(const std::string& file) {
+  return dialogs_->ask_save_changes(this, from_utf8(file));
+}
+
+bool TEditor::ask_discard_rows() { return dialogs_->ask_discard_rows(this); }
+
 void TEditor::show_failure(const std::string& message) {
   dialogs_->message(this, message_text(error_box_text(message)), true);
 }
@@ -671,28 +694,11 @@ void TEditor::FormClose() { document_.delete_scratch_files(); }
 
 bool TEditor::has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
-bool TEditor::settle_unsaved_changes() {
-  if (document_.has_rows_without_file()) return dialogs_->ask_discard_rows(this);
-  if (!has_unsaved_changes()) return true;
-  switch (dialogs_->ask_save_changes(this, from_utf8(state().current_file))) {
-    case window_dialogs::unsaved_answer::cancel:
-      return false;
-    case window_dialogs::unsaved_answer::discard:
-      return true;
-    case window_dialogs::unsaved_answer::save:
-      break;
-  }
-  Glyxbtn_saveClick();
-  return !has_unsaved_changes();
-}
+bool TEditor::settle_unsaved_changes() { return document_.settle_unsaved_changes(); }
 
 void TEditor::closeEvent(QCloseEvent* event) {
-  if (document_.defer_close()) {
-    // Closed when the save has ended.
-    event->ignore();
-    return;
-  }
-  if (!settle_unsaved_changes()) {
+  // A close during a save waits for its end (see document_changed).
+  if (document_.request_close() != map_document::close_answer::close) {
     event->ignore();
     return;
   }
@@ -721,41 +727,29 @@ void TEditor::dropEvent(QDropEvent* event) {
 
 bool TEditor::open_map(const std::string& path, bool from_command_line) {
   if (document_.saving()) return false;  // the running save owns the file until it ends
-  bool opened = false;
-  reporter().run_guarded([&] {
-    PageControl_tabs->setCurrentIndex(0);
-    const auto outcome = document_.open(path);
-    if (outcome.failure) {
-      if (from_command_line)
-        std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
-                     outcome.failure->c_str());
-      // The file info report keeps the lines the load got to.
-      reporter().report("Cannot load map file " + path + "\r" + *outcome.failure);
-      return;
-    }
-    if (!outcome.opened) return;
-    opened = true;
-    Glyxbtn3Click();
-  });
-  return opened;
+  PageControl_tabs->setCurrentIndex(0);
+  return document_
+      .open_map(path,
+                [&](const std::string& reason) {
+                  if (from_command_line)
+                    std::fprintf(stderr, "navareo: cannot load map file %s: %s\n", path.c_str(),
+                                 reason.c_str());
+                })
+      .opened;
 }
 
 void TEditor::Glyxbtn_loadClick() {
-  if (document_.saving()) return;
-  if (!settle_unsaved_changes()) return;
-  const auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
-  if (!path) return;
-  open_map(*path);
+  document_.open_chosen([this] {
+    auto path = dialogs_->open_file(this, QStringLiteral("*.cmp"));
+    if (path) PageControl_tabs->setCurrentIndex(0);
+    return path;
+  });
 }
 
-void TEditor::Glyxbtn_saveClick() {
-  if (document_.saving()) return;
-  document_.save();
-  if (document_.take_deferred_close()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
+void TEditor::Glyxbtn_saveClick() { document_.save(); }
 
 void TEditor::Glyxbtn2Click() {
-  reporter().run_guarded([&] { join_test_files(state()); });
+  reporter().run_guarded([&] { document_.join_test_files(); });
 }
 
 QLineEdit* TEditor::text_field_with_focus() const {
@@ -782,11 +776,11 @@ void TEditor::upClick() { document_.move_up(); }
 void TEditor::downClick() { document_.move_down(); }
 void TEditor::Glyxbtn1Click() { document_.delete_selected(); }
 void TEditor::no_w_Keydown(int key) { document_.apply_fields(key); }
-void TEditor::no_w_Change(field f) { commands().no_w_Change(f); }
-void TEditor::ListView1Change() { commands().ListView1Change(); }
+void TEditor::no_w_Change(field f) { document_.clamp_field(f); }
+void TEditor::ListView1Change() { document_.table_changed(); }
 void TEditor::ListView1Click() { document_.load_fields(); }
-void TEditor::ListView1KeyDown(int key) { commands().ListView1KeyDown(key); }
-void TEditor::ListView1KeyUp() { commands().ListView1KeyUp(); }
+void TEditor::ListView1KeyDown(int key) { document_.table_key_down(key); }
+void TEditor::ListView1KeyUp() { document_.table_key_up(); }
 
 void TEditor::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   drag_press(drag_, x, y);
@@ -812,7 +806,7 @@ void TEditor::PaintBox1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
   // The drag ends its own failures silently.
   const failure_reporter::silence quiet(reporter());
   failure_reporter::run_quietly([&] {
-    set_new_area_fields(fields(), *texts);
+    document_.set_new_area_fields(*texts);
     Glyxbtn_add->Click();
     PaintBox1->redraw();
   });
@@ -845,30 +839,15 @@ void TEditor::show_colours() {
 void TEditor::Panel1Click() { choose_swatch_colour(Panel_color); }
 void TEditor::Panel_selcolorClick() { choose_swatch_colour(Panel_selcolor); }
 
-// The map window draws the picture that the map box shows.
-void TEditor::show_picture_in_document() {
-  const QImage image = Image1->picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  map_picture picture;
-  picture.width = image.width();
-  picture.height = image.height();
-  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    picture.pixels.insert(picture.pixels.end(), line, line + image.width());
-  }
-  document_.set_picture(std::move(picture));
-}
+// The map box shows the document's picture.
+void TEditor::show_picture() { Image1->set_picture(image_of_picture(document_.picture())); }
 
 void TEditor::Glyxbtn_bitmapClick() {
   const auto path = dialogs_->open_file(this, QStringLiteral("*.bmp"));
   if (!path) return;
-  reporter().run_guarded([&] { Image1->load_picture_file(*path); });
-  show_picture_in_document();
+  reporter().run_guarded([&] { document_.load_picture_file(*path); });
 }
 
-void TEditor::Glyxbtn3Click() {
-  Image1->Raw_LoadFromFile(state().current_file);
-  show_picture_in_document();
-}
+void TEditor::Glyxbtn3Click() { document_.read_map_picture(); }
 
 }  // namespace navareo

@@ -103,13 +103,13 @@ class TEditor : public QWidget, private ui_services {
   // The standard error box: every failure that no handler ends comes here.
   void show_failure(const std::string& message);
 
-  // The document this window shows, and its parts, for tests and the command line.
+  // The document this window shows, and read-only views of its parts, for
+  // tests and the command line.
   map_document& document() { return document_; }
-  editor_state& state() { return document_.state(); }
-  area_table& table() { return document_.table(); }
-  entry_fields& fields() { return document_.fields(); }
+  const editor_state& state() const { return document_.state(); }
+  const area_table& table() const { return document_.table(); }
+  const entry_fields& fields() const { return document_.fields(); }
   failure_reporter& reporter() { return document_.reporter(); }
-  area_editor& commands() { return document_.commands(); }
   // The outline colours, as the document holds them.
   QColor area_colour() const;
   QColor selection_colour() const;
@@ -130,12 +130,16 @@ class TEditor : public QWidget, private ui_services {
   void clear_report() override;
   void append_report_line(const std::string& line) override;
   bool confirm_overwrite_changed(const std::string& path) override;
+  unsaved_answer ask_save_changes(const std::string& file) override;
+  bool ask_discard_rows() override;
 
   // document, or a document of its own when nullptr.
   TEditor(map_document* document, std::unique_ptr<window_dialogs> dialogs, QWidget* parent);
   void build();
   void build_top_bar();
   void build_navigation_tab(QWidget* sheet);
+  void build_entry_bar(QWidget* sheet);
+  void build_table_column(QWidget* sheet);
   void build_map_column(QWidget* panel);
   void bind();
   // The widgets inside that report their callbacks' failures to reporter_.
@@ -147,9 +151,10 @@ class TEditor : public QWidget, private ui_services {
   // The table itself holds the keyboard focus (not its in-place name editor).
   bool table_has_focus() const;
   void mirror_field(field f);
+  void document_changed(const document_change& change);
   void choose_swatch_colour(QLabel* swatch);
   void show_colours();
-  void show_picture_in_document();
+  void show_picture();
   TGlyxbtn* make_button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         int font_pixels);
   TKPX_edit* field_edit(field f);
@@ -158,7 +163,7 @@ class TEditor : public QWidget, private ui_services {
   std::unique_ptr<map_document> own_document_;
   map_document& document_;
   drag_state drag_;
-  table_subscription document_subscription_;
+  subscription document_subscription_;
   bool syncing_ = false;
   int top_row_before_reset_ = -1;  // the first row in view when a reset began
   QElapsedTimer event_round_clock_;

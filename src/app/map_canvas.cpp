@@ -1,22 +1,14 @@
 #include "app/map_canvas.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QShortcut>
-#include <QStatusBar>
 #include <QToolTip>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 #include "areas/row_numbers.h"
@@ -26,9 +18,6 @@
 
 namespace navareo {
 
-QString area_name(const area_row& row) { return QString::fromStdString(utf8_from_cp1250(row.caption)); }
-QString row_label(int row) { return QStringLiteral("row %1").arg(row + 1); }
-
 namespace {
 
 QRect to_qrect(const screen_rect& s) {
@@ -37,9 +26,9 @@ QRect to_qrect(const screen_rect& s) {
 
 // An area's blocks on the grid, cut at its edge; nothing when none is left.
 std::optional<block_range> on_grid(const rect_values& r) {
-  const grid_box b = grid_box_of(r, false);
-  if (!b.on_grid()) return std::nullopt;
-  return block_range{b.x1, b.y1, b.x2, b.y2};
+  const block_rect b = covered_blocks(r.left, r.top, r.width, r.height);
+  if (b.empty()) return std::nullopt;
+  return block_range{b.x_first, b.y_first, b.x_end, b.y_end};
 }
 
 // Around the map.
@@ -56,6 +45,12 @@ map_canvas::map_canvas(map_document& document, QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  requests_ = document_.subscribe([this](const document_change& change) {
+    if (const auto* show = std::get_if<show_blocks_request>(&change)) {
+      if (show->show_coverage) set_coverage_shown(true);
+      show_area(show->frame, show->zoom_out);
+    }
+  });
 }
 
 void map_canvas::invalidate() {
@@ -117,10 +112,6 @@ void map_canvas::rebuild_all(const map_analysis& a) {
 std::vector<int> map_canvas::rows_under(block_point block) {
   return document_.analysis().rows_under(block.x, block.y);
 }
-
-bool map_canvas::hidden(int row) { return document_.analysis().is_hidden(row); }
-
-std::int64_t map_canvas::uncovered_blocks() { return document_.analysis().cover.uncovered; }
 
 QPoint map_canvas::block_centre(int x, int y) const {
   const screen_rect s = blocks_on_screen(view_, x, y, x + 1, y + 1);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/area_names.h"
+#include "areas/change_event.h"
 #include "mapview/map_gestures.h"
 #include "mapview/map_raster.h"
 #include "mapview/zoom_view.h"
@@ -27,10 +29,6 @@ class map_document;
 struct map_analysis;
 struct area_row;
 struct table_change;
-
-// How the map window names a row and its area.
-QString area_name(const area_row& row);
-QString row_label(int row);
 
 // The zoomable map: paints and takes the pointer and the keys.
 class map_canvas : public QAbstractScrollArea {
@@ -55,13 +53,9 @@ class map_canvas : public QAbstractScrollArea {
   void set_coverage_shown(bool on);
 
   // From the document's analysis of the rows: every row's values (nothing
-  // for a row that does not read), the rows under a block in priority order,
-  // whether a row wins no block though it covers some, and the blocks in no
-  // area.
+  // for a row that does not read) and the rows under a block in priority order.
   const rect_list& areas();
   std::vector<int> rows_under(block_point block);
-  bool hidden(int row);
-  std::int64_t uncovered_blocks();
 
   // The rows, the selection, the colours or the picture changed: redraw from
   // them. Cheap; the work waits for the next paint.
@@ -119,6 +113,8 @@ class map_canvas : public QAbstractScrollArea {
   static grid_box box_of(const map_analysis& a, std::size_t row);
 
   map_document& document_;
+  // The document's requests to the map views ("show these blocks").
+  subscription requests_;
   zoom_view view_;
   bool coverage_ = false;
   bool fitted_once_ = false;

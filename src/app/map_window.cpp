@@ -30,6 +30,7 @@
 #include "app/pictures.h"
 #include "app/problems_view.h"
 #include "app/window_title.h"
+#include "controls/open_file_dialog.h"
 #include "controls/window_activation.h"
 #include "document/map_document.h"
 #include "zonetext/zone_rows.h"
@@ -93,12 +94,38 @@ map_window::map_window(map_document& document, map_window_actions actions)
   canvas_->setObjectName(QStringLiteral("map_canvas"));
   canvas_->viewport()->installEventFilter(this);
 
+  QWidget* side = build_side();
+  bind_area_list();
+  QWidget* docks = build_docks(side);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  menu_bar_ = new QMenuBar(this);
+  outer->setMenuBar(menu_bar_);
+  outer->addWidget(docks, 1);
+  outer->addWidget(status_);
+  build_menus();
+
+  subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
+
+  canvas_->setFocus();
+  show_title();
+  show_hover(std::nullopt);
+  mirror_selection();
+  update_status();
+}
+
+// The dock closes as the window's children go: nothing of the window is
+// there to show its counts by then.
+map_window::~map_window() { problems_->on_counts_changed = nullptr; }
+
+QWidget* map_window::build_side() {
   auto* side = new QWidget(this);
   auto* side_layout = new QVBoxLayout(side);
   side_layout->setContentsMargins(4, 4, 4, 4);
   auto* properties = new QGroupBox(QStringLiteral("Selected area"), side);
   auto* properties_layout = new QVBoxLayout(properties);
-  panel_ = new area_panel(document, properties);
+  panel_ = new area_panel(document_, properties);
   panel_->on_refused = [this](const QString& why) { status_->showMessage(why, 8000); };
   panel_->on_done = [this] { canvas_->setFocus(Qt::OtherFocusReason); };
   properties_layout->addWidget(panel_);
@@ -109,8 +136,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   filter_->setPlaceholderText(QStringLiteral("Filter: name or fxt (Ctrl+F)"));
   filter_->setClearButtonEnabled(true);
   filter_->installEventFilter(this);
-  list_model_ = new area_list_model(document, this);
-  list_model_->hidden = [this](int row) { return canvas_->hidden(row); };
+  list_model_ = new area_list_model(document_, this);
   list_model_->on_row_dropped = [this](int from, int before) {
     document_.reporter().run_guarded([&] {
       document_.select_row_and_load_fields(from);
@@ -129,6 +155,19 @@ map_window::map_window(map_document& document, map_window_actions actions)
   area_list_->setTextElideMode(Qt::ElideRight);
   area_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_model_->on_look_changed = [this] { area_list_->viewport()->update(); };
+  auto* hint = new QLabel(
+      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
+  hint->setEnabled(false);
+  side_layout->addWidget(properties);
+  side_layout->addWidget(areas_title);
+  side_layout->addWidget(filter_);
+  side_layout->addWidget(area_list_, 1);
+  side_layout->addWidget(hint);
+  side->setMinimumWidth(160);
+  return side;
+}
+
+void map_window::bind_area_list() {
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     list_model_->set_filter(text);
     mirror_selection();
@@ -147,23 +186,12 @@ map_window::map_window(map_document& document, map_window_actions actions)
   });
   connect(area_list_, &QListView::activated, this, [this](const QModelIndex& index) {
     const int row = list_model_->table_row(index.row());
-    const auto& areas = canvas_->areas();
-    if (row < 0 || static_cast<std::size_t>(row) >= areas.size() || !areas[static_cast<std::size_t>(row)])
-      return;
-    canvas_->show_area(*areas[static_cast<std::size_t>(row)], true);
+    if (row >= 0) document_.reporter().run_guarded([&] { document_.show_rows({row}, true); });
   });
   connect(list_model_, &QAbstractItemModel::modelReset, this, [this] { mirror_selection(); });
+}
 
-  auto* hint = new QLabel(
-      QStringLiteral("first area has priority\nright-click: choose an area\nF1: keys and mouse"), side);
-  hint->setEnabled(false);
-  side_layout->addWidget(properties);
-  side_layout->addWidget(areas_title);
-  side_layout->addWidget(filter_);
-  side_layout->addWidget(area_list_, 1);
-  side_layout->addWidget(hint);
-  side->setMinimumWidth(160);
-
+QWidget* map_window::build_docks(QWidget* side) {
   status_ = new QStatusBar(this);
   status_->setSizeGripEnabled(true);
   block_label_ = new QLabel(status_);
@@ -187,7 +215,7 @@ map_window::map_window(map_document& document, map_window_actions actions)
   docks->setWindowFlags(Qt::Widget);  // a main window is a window of its own unless told
   docks->setObjectName(QStringLiteral("map_docks"));
   docks->setCentralWidget(middle);
-  problems_ = new problems_view(document, *canvas_, docks);
+  problems_ = new problems_view(document_, docks);
   docks->addDockWidget(Qt::BottomDockWidgetArea, problems_);
   docks->resizeDocks({problems_}, {120}, Qt::Vertical);
   problems_label_ = new QLabel(status_);
@@ -199,49 +227,31 @@ map_window::map_window(map_document& document, map_window_actions actions)
     problems_label_->setVisible(!counts.isEmpty());
   };
   problems_->on_counts_changed();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  menu_bar_ = new QMenuBar(this);
-  outer->setMenuBar(menu_bar_);
-  outer->addWidget(docks, 1);
-  outer->addWidget(status_);
-  build_menus();
-
-  subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
-
-  canvas_->setFocus();
-  show_title();
-  show_hover(std::nullopt);
-  mirror_selection();
-  update_status();
+  return docks;
 }
 
-// The dock closes as the window's children go: nothing of the window is
-// there to show its counts by then.
-map_window::~map_window() { problems_->on_counts_changed = nullptr; }
+QAction* map_window::add_action(QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                                std::function<void()> fn) {
+  QAction* a = menu->addAction(text);
+  a->setShortcuts(keys);
+  a->setShortcutContext(Qt::WindowShortcut);
+  // Shortcuts that work while the menu bar is hidden or empty too.
+  addAction(a);
+  connect(a, &QAction::triggered, this, std::move(fn));
+  return a;
+}
 
 void map_window::build_menus() {
-  const auto add = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto fn) {
-    QAction* a = menu->addAction(text);
-    a->setShortcuts(keys);
-    a->setShortcutContext(Qt::WindowShortcut);
-    // Shortcuts that work while the menu bar is hidden or empty too.
-    addAction(a);
-    connect(a, &QAction::triggered, this, fn);
-    return a;
-  };
-  const auto call = [](const std::function<void()>& f) {
-    return [&f] {
-      if (f) f();
-    };
-  };
+  const auto add = [this](QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                          std::function<void()> fn) { return add_action(menu, text, keys, std::move(fn)); };
 
   QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
-  add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, call(actions_.open));
-  add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, call(actions_.save));
+  add(file, QStringLiteral("&Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { open_map(); });
+  add(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { document_.save(); });
   file->addSeparator();
-  add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, call(actions_.quit));
+  add(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] {
+    if (actions_.quit) actions_.quit();
+  });
 
   QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
   // The window's own text fields keep their own undo: a field with the focus
@@ -297,6 +307,12 @@ void map_window::build_menus() {
   edit->addSeparator();
   add(edit, QStringLiteral("Cover &gaps"), {}, [this] { cover_gaps(); });
 
+  build_view_menus();
+}
+
+void map_window::build_view_menus() {
+  const auto add = [this](QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                          std::function<void()> fn) { return add_action(menu, text, keys, std::move(fn)); };
   QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
   add(view, QStringLiteral("Zoom &in"),
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
@@ -315,11 +331,19 @@ void map_window::build_menus() {
   addAction(problems);
 
   QMenu* window = menu_bar_->addMenu(QStringLiteral("&Window"));
-  add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
-      call(actions_.show_main_window));
+  add(window, QStringLiteral("&Main window"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, [this] {
+    if (actions_.show_main_window) actions_.show_main_window();
+  });
 
   QMenu* help = menu_bar_->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keys and mouse"), {QKeySequence(Qt::Key_F1)}, [this] { show_keys(); });
+}
+
+void map_window::open_map() {
+  document_.open_chosen([this]() -> std::optional<std::string> {
+    if (actions_.choose_map_file) return actions_.choose_map_file();
+    return ask_open_file(this, QStringLiteral("*.cmp(*.cmp)"));
+  });
 }
 
 void map_window::cover_gaps() {
@@ -455,7 +479,8 @@ bool map_window::eventFilter(QObject* watched, QEvent* event) {
 
 std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
   if (document_.state().loading) return nullptr;
-  const auto under = canvas_->rows_under(block_at(canvas_->view(), viewport_point.x(), viewport_point.y()));
+  const block_point block = block_at(canvas_->view(), viewport_point.x(), viewport_point.y());
+  const auto under = document_.analysis().rows_under(block.x, block.y);
   if (under.empty()) return nullptr;
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("areas_menu"));
@@ -474,16 +499,21 @@ std::unique_ptr<QMenu> map_window::areas_menu_at(QPoint viewport_point) {
   return menu;
 }
 
-void map_window::document_changed(const table_change& c) {
-  using k = table_change::kind;
-  switch (c.what) {
-    case k::saved:
-    case k::unsaved_changed:
+void map_window::document_changed(const document_change& change) {
+  const table_change* c = table_change_of(change);
+  if (!c) {
+    if (std::holds_alternative<file_opened>(change)) {
+      show_title();
+    } else if (std::holds_alternative<saved>(change) || std::holds_alternative<unsaved_changed>(change)) {
       show_title();
       return;
-    case k::file_opened:
-      show_title();
-      break;
+    } else if (!std::holds_alternative<colours_changed>(change) &&
+               !std::holds_alternative<picture_changed>(change)) {
+      return;  // a request, or nothing shown here
+    }
+  }
+  using k = table_change::kind;
+  switch (c ? c->what : k::redraw_resumed) {
     case k::selection_changed:
       // Selected elsewhere (the table, the list, a menu): the map follows,
       // unless the pointer is pressing on it right now.
@@ -516,7 +546,7 @@ void map_window::document_changed(const table_change& c) {
         mirror_selection();
         if (std::exchange(pan_pending_, false)) {
           const int row = document_.table().selected();
-          const auto& areas = canvas_->areas();
+          const auto& areas = document_.analysis().areas;
           if (row >= 0 && static_cast<std::size_t>(row) < areas.size() &&
               areas[static_cast<std::size_t>(row)])
             canvas_->show_area(*areas[static_cast<std::size_t>(row)], false);
@@ -568,7 +598,7 @@ void map_window::mirror_selection() {
 void map_window::update_status() {
   zoom_label_->setText(QStringLiteral("zoom %1\u00d7").arg(canvas_->view().zoom));
   if (document_.state().loading) return;
-  const std::int64_t uncovered = canvas_->uncovered_blocks();
+  const std::int64_t uncovered = document_.analysis().cover.uncovered;
   const double covered =
       100.0 * static_cast<double>(grid_size * grid_size - uncovered) / (grid_size * grid_size);
   coverage_label_->setText(
@@ -583,7 +613,7 @@ void map_window::show_hover(std::optional<block_point> block) {
   }
   block_label_->setText(QStringLiteral("block %1, %2").arg(block->x).arg(block->y));
   if (document_.state().loading) return;
-  list_model_->set_pointer_rows(canvas_->rows_under(*block));
+  list_model_->set_pointer_rows(document_.analysis().rows_under(block->x, block->y));
 }
 
 QStringList map_window::pointer_row_texts() const {
@@ -594,7 +624,7 @@ QStringList map_window::pointer_row_texts() const {
     if (!r) continue;
     QString text = row_label(row) + QStringLiteral("  ") + area_name(*r);
     if (first) text += QStringLiteral(" (has priority)");
-    if (canvas_->hidden(row)) text += QStringLiteral(" (hidden)");
+    if (document_.analysis().is_hidden(row)) text += QStringLiteral(" (hidden)");
     out << text;
     first = false;
   }

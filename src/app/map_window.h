@@ -12,14 +12,18 @@
 // which the program carries out as the main window does.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/map_window_factory.h"
-#include "areas/change_event.h"
+#include "document/document_change.h"
 #include "mapview/zoom_view.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -68,6 +72,8 @@ class map_window : public QWidget {
   void lower_selected();
   void selected_to_top();
   void selected_to_bottom();
+  // File > Open: the document's open, with the file dialog over this window.
+  void open_map();
   // Edit > Cover gaps: the document's command, its message in the status line.
   void cover_gaps();
 
@@ -86,8 +92,16 @@ class map_window : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void document_changed(const table_change& change);
+  void document_changed(const document_change& change);
+  // The panel, the filter and the area list beside the map.
+  QWidget* build_side();
+  void bind_area_list();
+  // The status line, and the map with side beside it in the dock area of the Problems list.
+  QWidget* build_docks(QWidget* side);
   void build_menus();
+  void build_view_menus();
+  QAction* add_action(QMenu* menu, const QString& text, const QList<QKeySequence>& keys,
+                      std::function<void()> fn);
   void mirror_selection();
   void show_keys();
   // A text field of this window has the keyboard focus (the panel's, the filter).
@@ -98,7 +112,7 @@ class map_window : public QWidget {
 
   map_document& document_;
   map_window_actions actions_;
-  table_subscription subscription_;
+  subscription subscription_;
   bool status_pending_ = false;
   bool pan_pending_ = false;
   bool syncing_ = false;

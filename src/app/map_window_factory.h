@@ -5,19 +5,21 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace navareo {
 
 class map_document;
 
-// The file commands of the map window that the program carries out the same
-// way from either window (with the same questions): the map window calls
-// these and knows nothing of who answers them.
+// What the map window asks of the program: it opens and saves through the
+// document itself, and knows nothing of the main window but these.
 struct map_window_actions {
   std::function<void()> show_main_window;  // Ctrl+M: the main window to the front
-  std::function<void()> open;              // Ctrl+O
-  std::function<void()> save;              // Ctrl+S
   std::function<void()> quit;              // Ctrl+Q: the program ends, after its questions
+  // The map file to open (Ctrl+O), or nothing when cancelled; unset: the
+  // open dialog, over the map window.
+  std::function<std::optional<std::string>()> choose_map_file;
 };
 
 // document must outlive the window.

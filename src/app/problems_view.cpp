@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "app/map_canvas.h"
 #include "document/map_document.h"
 
 namespace navareo {
@@ -69,8 +68,8 @@ std::string key_of(const finding& f) {
 
 }  // namespace
 
-problems_view::problems_view(map_document& document, map_canvas& canvas, QWidget* parent)
-    : QDockWidget(QStringLiteral("Problems"), parent), document_(document), canvas_(canvas) {
+problems_view::problems_view(map_document& document, QWidget* parent)
+    : QDockWidget(QStringLiteral("Problems"), parent), document_(document) {
   setObjectName(QStringLiteral("problems_dock"));
   model_ = new problems_model(this);
   list_ = new QListView(this);
@@ -91,7 +90,7 @@ problems_view::problems_view(map_document& document, map_canvas& canvas, QWidget
   settle_->setSingleShot(true);
   settle_->setInterval(settle_ms);
   connect(settle_, &QTimer::timeout, this, [this] { refresh(); });
-  subscription_ = document_.subscribe([this](const table_change& c) { document_changed(c); });
+  subscription_ = document_.subscribe([this](const document_change& c) { document_changed(c); });
 }
 
 problems_view::~problems_view() = default;
@@ -121,21 +120,25 @@ bool problems_view::waiting_for_pause() const { return settle_->isActive(); }
 
 bool problems_view::showing() const { return shown_ && isVisible(); }
 
-void problems_view::document_changed(const table_change& c) {
+void problems_view::document_changed(const document_change& change) {
   using k = table_change::kind;
-  switch (c.what) {
-    case k::inserted:
-    case k::removed:
-    case k::row_changed:
-    case k::captions_set:
-    case k::redraw_resumed:
-    case k::file_opened:
-      break;
-    default:
-      return;
+  const table_change* c = table_change_of(change);
+  if (c) {
+    switch (c->what) {
+      case k::inserted:
+      case k::removed:
+      case k::row_changed:
+      case k::captions_set:
+      case k::redraw_resumed:
+        break;
+      default:
+        return;
+    }
+  } else if (!std::holds_alternative<file_opened>(change)) {
+    return;
   }
   if (!showing()) return;
-  if (c.what != k::file_opened && document_.table().count() > rows_followed_at_once) {
+  if (c && document_.table().count() > rows_followed_at_once) {
     settle_->start();  // again from the start at each edit
     return;
   }
@@ -179,47 +182,13 @@ void problems_view::choose(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= problems_.findings().size()) return;
   const finding f = problems_.findings()[static_cast<std::size_t>(index)];
   if (f.rows.empty()) {
-    if (f.kind == check_kind::uncovered_blocks) frame_first_uncovered_block();
+    if (f.kind == check_kind::uncovered_blocks) document_.show_first_uncovered_block();
     return;
   }
-  document_.reporter().run_guarded([&] { document_.select_rows(f.rows); });
-  frame_rows(f.rows);
-}
-
-void problems_view::frame_rows(const std::vector<int>& rows) {
-  // The box around the rows that read; a row that does not read has no place.
-  const auto& areas = canvas_.areas();
-  std::int64_t x1 = std::numeric_limits<std::int64_t>::max(), y1 = x1;
-  std::int64_t x2 = std::numeric_limits<std::int64_t>::min(), y2 = x2;
-  bool any = false;
-  for (const int row : rows) {
-    if (row < 0 || static_cast<std::size_t>(row) >= areas.size()) continue;
-    const auto& a = areas[static_cast<std::size_t>(row)];
-    if (!a) continue;
-    any = true;
-    x1 = std::min(x1, a->left);
-    y1 = std::min(y1, a->top);
-    x2 = std::max(x2, a->left + std::max<std::int64_t>(a->width, 0));
-    y2 = std::max(y2, a->top + std::max<std::int64_t>(a->height, 0));
-  }
-  if (!any) return;
-  // The box cut to the grid, at least a block wide and high: an area with no
-  // width, or one past the edge, still shows where it lies.
-  const auto clip = [](std::int64_t v) { return std::clamp<std::int64_t>(v, 0, grid_size - 1); };
-  x1 = clip(x1);
-  y1 = clip(y1);
-  x2 = std::max(clip(x2 - 1), x1) + 1;
-  y2 = std::max(clip(y2 - 1), y1) + 1;
-  canvas_.show_area(rect_values{x1, y1, x2 - x1, y2 - y1}, true);
-}
-
-void problems_view::frame_first_uncovered_block() {
-  const coverage& cover = document_.analysis().cover;
-  const auto first = std::find(cover.owner.begin(), cover.owner.end(), -1);
-  if (first == cover.owner.end()) return;
-  const auto at = static_cast<std::int32_t>(first - cover.owner.begin());
-  canvas_.set_coverage_shown(true);
-  canvas_.show_area(rect_values{at % grid_size, at / grid_size, 1, 1}, false);
+  document_.reporter().run_guarded([&] {
+    document_.select_rows(f.rows);
+    document_.show_rows(f.rows, true);
+  });
 }
 
 }  // namespace navareo

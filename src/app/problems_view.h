@@ -1,9 +1,9 @@
 // The map window's "Problems" list: a dock with one line per finding of the
 // checks that navareo-cli check runs (the same texts, error or warning marked
 // by an icon as well as by the word), for the document's rows as they are.
-// Choosing a finding (click, or Enter) selects its rows and frames them on
-// the map; the uncovered-blocks finding, which has no rows, frames the first
-// block in no area and shows the blocks in no area.
+// Choosing a finding (click, or Enter) selects its rows and asks the document
+// to show them on the map; the uncovered-blocks finding, which has no rows,
+// asks for the first block in no area, with the blocks in no area shown.
 //
 // The findings follow every edit, undo and open, once the command that
 // changed the rows is done. On a map of more rows than rows_followed_at_once
@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "areas/change_event.h"
+#include "document/document_change.h"
 #include "document/map_problems.h"
 
 class QListView;
@@ -28,7 +28,6 @@ class QTimer;
 
 namespace navareo {
 
-class map_canvas;
 class map_document;
 class problems_model;
 
@@ -37,8 +36,8 @@ class problems_view : public QDockWidget {
   static constexpr int rows_followed_at_once = 20000;
   static constexpr int settle_ms = 250;
 
-  // document and canvas must outlive the view.
-  problems_view(map_document& document, map_canvas& canvas, QWidget* parent);
+  // document must outlive the view.
+  problems_view(map_document& document, QWidget* parent);
   ~problems_view() override;
 
   QListView* list() const { return list_; }
@@ -57,19 +56,16 @@ class problems_view : public QDockWidget {
   void choose(int index);
 
  private:
-  void document_changed(const table_change& change);
+  void document_changed(const document_change& change);
   void shown_changed(bool shown);
   // The dock is open and its window shown.
   bool showing() const;
-  void frame_rows(const std::vector<int>& rows);
-  void frame_first_uncovered_block();
 
   map_document& document_;
-  map_canvas& canvas_;
   map_problems problems_;
   problems_model* model_ = nullptr;
   QListView* list_ = nullptr;
-  table_subscription subscription_;
+  subscription subscription_;
   bool shown_ = false;
   bool refresh_pending_ = false;
   QTimer* settle_ = nullptr;  // the pause after edits on a large map

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/ui_services.h"
+
 class QWidget;
 
 namespace navareo {
@@ -22,7 +24,7 @@ class window_dialogs {
   // A modal box with one OK button; error adds the error icon.
   virtual void message(QWidget* parent, const QString& text, bool error) = 0;
   // "Save changes to <file>?" with Save, Discard and Cancel.
-  enum class unsaved_answer { save, discard, cancel };
+  using unsaved_answer = ui_services::unsaved_answer;
   virtual unsaved_answer ask_save_changes(QWidget* parent, const QString& file) = 0;
   // "<file> changed on disk since it was opened", with a button that
   // overwrites its zones and Cancel (also Escape): true to overwrite.

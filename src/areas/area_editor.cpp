@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "base/parse_int.h"
+#include "areas/area_rules.h"
 
 namespace navareo {
 
@@ -155,13 +155,8 @@ bool area_editor::redo() {
 
 void area_editor::no_w_Change(field f) {
   if (f == field::name) return;
-  if (!try_parse_int(fields_.text(f))) {
-    fields_.set_text(f, "0");
-    return;
-  }
-  if (*try_parse_int(fields_.text(f)) >= 256) fields_.set_text(f, "255");
-  const auto now = try_parse_int(fields_.text(f));
-  if (now && *now < 0) fields_.set_text(f, "0");
+  std::string clamped = clamped_value_text(fields_.text(f));
+  if (clamped != fields_.text(f)) fields_.set_text(f, std::move(clamped));
 }
 
 }  // namespace navareo

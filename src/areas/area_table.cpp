@@ -37,7 +37,7 @@ area_table& area_table::operator=(area_table&& other) noexcept {
 
 area_table::~area_table() = default;
 
-table_subscription area_table::subscribe(table_listener listener) {
+table_subscription area_table::subscribe(table_listener listener) const {
   return listeners_.subscribe(std::move(listener));
 }
 

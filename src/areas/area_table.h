@@ -102,7 +102,8 @@ class area_table {
 
   // Listeners run in the order they subscribed. One may subscribe or drop a
   // subscription while a change is being announced.
-  [[nodiscard]] table_subscription subscribe(table_listener listener);
+  // Listening changes nothing of the table, so a read-only view may subscribe.
+  [[nodiscard]] table_subscription subscribe(table_listener listener) const;
 
  private:
   area_row& at(int index);
@@ -116,7 +117,7 @@ class area_table {
   std::vector<int> selection_;  // ascending
   int focus_ = -1;
   int suspend_depth_ = 0;
-  change_notifier listeners_;
+  mutable change_notifier listeners_;
 };
 
 // Where a row is after the rows listed in removed (ascending) went; a removed

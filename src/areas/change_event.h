@@ -1,14 +1,16 @@
-// The one typed change event of the editor: what changed and where. The area
-// table announces the changes of its rows, selection and focus; the entry
-// fields announce a changed text; the map document adds the changes of the
-// file, the save state, the colours and the picture and passes all of them on
-// to the views. Every announcement runs its listeners at once, before the
-// changing call returns.
+// The typed change of the area table and the entry fields: what changed and
+// where. The area table announces the changes of its rows, selection and
+// focus; the entry fields announce a changed text. The map document passes
+// these on within its own event (document/document_change.h), beside the
+// changes of the file, the save state, the colours and the picture. Every
+// announcement runs its listeners at once, before the changing call returns.
+// The notifier and its subscriptions serve any kind of event.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace navareo {
@@ -33,12 +35,7 @@ struct table_change {
     focus_changed,           // the focus row is now first (-1: none)
     redraw_suspended,        // the views should stop drawing until redraw_resumed
     redraw_resumed,
-    field_changed,    // the entry field numbered first (see `field`) has a new text
-    file_opened,      // a map file was opened: file, header and rows are new
-    saved,            // the rows were written to the map file
-    unsaved_changed,  // has-unsaved-changes turned to first (1) or away from it (0)
-    colours_changed,  // an outline colour changed
-    picture_changed,  // the map picture changed
+    field_changed,  // the entry field numbered first (see `field`) has a new text
   };
   kind what;
   int first = -1;
@@ -56,40 +53,111 @@ struct table_change {
 
 using table_listener = std::function<void(const table_change&)>;
 
+namespace detail {
+
+// The listeners of one source, whatever it announces. Entries are never
+// erased while an announcement runs (one in the middle of the list would
+// shift the others under the loop); a dropped subscription only forgets its
+// entry, and the forgotten ones go once the outermost announcement is over.
+class listener_list_base {
+ public:
+  virtual ~listener_list_base() = default;
+  void drop(std::size_t id) {
+    forget(id);
+    compact();
+  }
+  void compact() {
+    if (announcing == 0) erase_forgotten();
+  }
+  std::size_t next_id = 1;
+  int announcing = 0;
+
+ protected:
+  virtual void forget(std::size_t id) = 0;
+  virtual void erase_forgotten() = 0;
+};
+
+template <class Event>
+class listener_list final : public listener_list_base {
+ public:
+  struct entry {
+    std::size_t id;
+    std::function<void(const Event&)> fn;
+  };
+  std::vector<entry> entries;
+
+ protected:
+  void forget(std::size_t id) override {
+    for (auto& e : entries)
+      if (e.id == id) e.fn = nullptr;
+  }
+  void erase_forgotten() override {
+    std::erase_if(entries, [](const entry& e) { return !e.fn; });
+  }
+};
+
+}  // namespace detail
+
 // Keeps a listener subscribed while it lives; reset() or destroying it
 // unsubscribes. It may outlive what it listens to.
-class table_subscription {
+class subscription {
  public:
-  table_subscription() = default;
-  table_subscription(table_subscription&&) noexcept = default;
-  table_subscription& operator=(table_subscription&& other) noexcept;
-  ~table_subscription() { reset(); }
+  subscription() = default;
+  subscription(subscription&&) noexcept = default;
+  subscription& operator=(subscription&& other) noexcept;
+  ~subscription() { reset(); }
   void reset();
   bool active() const { return !list_.expired(); }
 
  private:
-  friend class change_notifier;
-  struct listener_list;
-  table_subscription(std::weak_ptr<listener_list> list, std::size_t id) : list_(std::move(list)), id_(id) {}
-  std::weak_ptr<listener_list> list_;
+  template <class Event>
+  friend class notifier;
+  subscription(std::weak_ptr<detail::listener_list_base> list, std::size_t id)
+      : list_(std::move(list)), id_(id) {}
+  std::weak_ptr<detail::listener_list_base> list_;
   std::size_t id_ = 0;
 };
+using table_subscription = subscription;
 
-// The listeners of one source of changes. Listeners run in the order they
-// subscribed; one may subscribe or drop a subscription (its own too) while a
-// change is being announced. A copy starts without listeners.
-class change_notifier {
+// The listeners of one source of changes of type Event. Listeners run in the
+// order they subscribed; one may subscribe or drop a subscription (its own
+// too) while a change is being announced. A copy starts without listeners.
+template <class Event>
+class notifier {
  public:
-  change_notifier();
-  change_notifier(const change_notifier&);
-  change_notifier& operator=(const change_notifier&) { return *this; }
-  ~change_notifier();
+  using listener = std::function<void(const Event&)>;
+  notifier() : list_(std::make_shared<detail::listener_list<Event>>()) {}
+  notifier(const notifier&) : notifier() {}
+  notifier& operator=(const notifier&) { return *this; }
 
-  [[nodiscard]] table_subscription subscribe(table_listener listener);
-  void announce(const table_change& change) const;
+  [[nodiscard]] subscription subscribe(listener fn) {
+    const std::size_t id = list_->next_id++;
+    list_->entries.push_back({id, std::move(fn)});
+    return subscription(list_, id);
+  }
+
+  void announce(const Event& change) const {
+    // Hold the list: a listener may drop the last subscription, or even what it listens to.
+    const auto list = list_;
+    struct announcing {
+      detail::listener_list_base& l;
+      explicit announcing(detail::listener_list_base& list) : l(list) { ++l.announcing; }
+      ~announcing() {
+        --l.announcing;
+        l.compact();
+      }
+    } guard(*list);
+    // Listeners subscribed during this announcement hear from the next one.
+    const std::size_t n = list->entries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      // A copy: the listener may drop its own subscription while it runs.
+      if (const listener fn = list->entries[i].fn) fn(change);
+    }
+  }
 
  private:
-  std::shared_ptr<table_subscription::listener_list> list_;
+  std::shared_ptr<detail::listener_list<Event>> list_;
 };
+using change_notifier = notifier<table_change>;
 
 }  // namespace navareo

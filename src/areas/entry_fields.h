@@ -35,14 +35,14 @@ class entry_fields {
 
   // Each change is announced as table_change::kind::field_changed, first
   // being the field's number.
-  [[nodiscard]] table_subscription subscribe(table_listener listener) {
+  [[nodiscard]] table_subscription subscribe(table_listener listener) const {
     return listeners_.subscribe(std::move(listener));
   }
 
  private:
   // Texts are bytes of the map's 8-bit code page, like the table's captions.
   std::array<std::string, 6> texts_ = {"new area", "0", "0", "0", "0", "0"};
-  change_notifier listeners_;
+  mutable change_notifier listeners_;
 };
 
 }  // namespace navareo

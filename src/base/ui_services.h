@@ -49,6 +49,16 @@ class ui_services {
     (void)path;
     return false;
   }
+  // "Save changes to <file>?" before they would be lost (an open, a close).
+  // Without a window to ask in, the answer is cancel: nothing is lost.
+  enum class unsaved_answer { save, discard, cancel };
+  virtual unsaved_answer ask_save_changes(const std::string& file) {
+    (void)file;
+    return unsaved_answer::cancel;
+  }
+  // Areas were drawn but no map file is open to keep them: true to throw
+  // them away. Without a window to ask in, the answer is no.
+  virtual bool ask_discard_rows() { return false; }
 };
 
 // Does nothing; a base for recorders that care about a few calls only.

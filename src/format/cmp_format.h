@@ -13,6 +13,8 @@ namespace navareo {
 inline constexpr std::size_t header_size = 28;
 inline constexpr std::size_t record_size = 35;
 inline constexpr std::size_t name_size = 30;
+// An area's numbers are the record's one-byte fields: 0 to max_area_value.
+inline constexpr std::int32_t max_area_value = 255;
 // The game's map is a grid of grid_size by grid_size blocks; block (x, y) is
 // entry y * grid_size + x of the base table and of anything kept per block.
 inline constexpr int grid_size = 256;

@@ -20,7 +20,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-std::int64_t clamp_value(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 255); }
+std::int64_t clamp_value(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, max_area_value); }
 
 }  // namespace
 
@@ -302,7 +302,8 @@ block_point group_shift(const std::vector<rect_values>& group, std::int64_t dx, 
   // An area already outside 0 .. 255 holds the group where it is in that
   // direction, never pushes it.
   const auto held = [](std::int64_t d, std::int64_t lowest, std::int64_t highest) {
-    return std::clamp(d, std::min<std::int64_t>(0, -lowest), std::max<std::int64_t>(0, 255 - highest));
+    return std::clamp(d, std::min<std::int64_t>(0, -lowest),
+                      std::max<std::int64_t>(0, max_area_value - highest));
   };
   return {held(dx, min_left, max_left), held(dy, min_top, max_top)};
 }

@@ -18,7 +18,7 @@
 namespace navareo {
 namespace {
 
-constexpr std::size_t longest_name = 30;  // the bytes of a record's name
+constexpr std::size_t longest_name = name_size;  // the bytes of a record's name
 // A field keeps at most this many bytes: far more than a name a record can
 // hold (30 characters of at most 3 bytes) or a number anyone writes, and
 // little enough that a huge field is refused when it passes this size,
@@ -64,7 +64,7 @@ std::string name_bytes(std::int64_t line, std::string_view utf8, bool cut) {
 // use. A value outside 0 to 255 is refused: the save would keep its low 8 bits.
 std::uint8_t number_byte(std::int64_t line, std::size_t column, std::string_view text) {
   const std::optional<std::int32_t> value = try_parse_int(text);
-  if (value && *value >= 0 && *value <= 255) return static_cast<std::uint8_t>(*value);
+  if (value && *value >= 0 && *value <= max_area_value) return static_cast<std::uint8_t>(*value);
   const std::string name = column_names[column];
   if (text.find('\0') != std::string_view::npos) throw zones_error(line, name + " holds a NUL character");
   if (!value) throw zones_error(line, invalid_integer_message(shown_value(text)));

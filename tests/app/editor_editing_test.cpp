@@ -46,7 +46,7 @@ TEST(editor_editing, buttons_add_delete_and_move) {
   add_rows(w, {"w", "x", "y", "z"});
   EXPECT_EQ(w.Label1->text(), "file : \"\" zones : 4");
   EXPECT_EQ(w.ListView1->model()->rowCount(), 4);
-  w.table().select(2);
+  w.document().select_row(2);
   w.up->Click();
   EXPECT_EQ(names(w), (std::vector<std::string>{"w", "y", "x", "z"}));
   EXPECT_EQ(w.table().selected(), 1);
@@ -183,7 +183,7 @@ TEST(editor_editing, a_name_edited_in_place_has_no_length_limit) {
   const QString long_name(40, QLatin1Char('n'));
   w.ListView1->model()->setData(w.ListView1->model()->index(0, 0), long_name, Qt::EditRole);
   EXPECT_EQ(w.table().row(0)->caption, std::string(40, 'n'));
-  w.table().select(0);
+  w.document().select_row(0);
   w.ListView1Click();
   EXPECT_EQ(w.name_->text(), long_name);
   EXPECT_EQ(w.fields().text(field::name), std::string(40, 'n'));

@@ -109,7 +109,7 @@ struct editor_fixture {
 // Adds a row for each name through the fields and the add button.
 inline void add_rows(TEditor& w, std::initializer_list<const char*> names) {
   for (const char* n : names) {
-    w.fields().set_text(field::name, n);
+    w.document().set_field_text(field::name, n);
     w.Glyxbtn_add->Click();
   }
 }

@@ -208,7 +208,7 @@ TEST(editor_open, the_list_view_model_stays_consistent_through_opens_and_edits) 
   w.open_map(good);
   w.open_map(f.dir.file("gone.cmp"));
   w.Glyxbtn_addClick();
-  w.table().select(2);
+  w.document().select_row(2);
   w.upClick();
   w.downClick();
   w.Glyxbtn1Click();

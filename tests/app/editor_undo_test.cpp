@@ -151,7 +151,7 @@ TEST(editor_undo, the_unsaved_question_follows_the_history) {
   EXPECT_FALSE(w.has_unsaved_changes());
   w.undo();  // the open itself is not a step
   EXPECT_EQ(w.table().count(), 2);
-  w.table().select(0);
+  w.document().select_row(0);
   w.Glyxbtn1Click();
   EXPECT_TRUE(w.has_unsaved_changes());
   w.undo();
@@ -171,10 +171,10 @@ TEST(editor_undo, the_list_view_model_stays_consistent_through_commands_undo_and
   QAbstractItemModelTester tester(w.ListView1->model(),
                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
   add_rows(w, {"r0", "r1", "r2", "r3"});
-  w.table().select(2);
+  w.document().select_row(2);
   w.upClick();
   w.Glyxbtn1Click();
-  w.table().select(0);
+  w.document().select_row(0);
   w.ListView1KeyDown(46);
   for (int i = 0; i < 7; ++i) w.undo();
   EXPECT_EQ(w.ListView1->model()->rowCount(), 0);

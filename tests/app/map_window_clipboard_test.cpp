@@ -133,7 +133,7 @@ TEST(map_window_clipboard, cut_and_duplicate) {
 
   // A row text that is not written as the file would write it stays so.
   f.doc().select_row_and_load_fields(0);
-  f.window->fields().set_text(field::fxt, "007");
+  f.window->document().set_field_text(field::fxt, "007");
   f.doc().apply_fields(key_enter);
   f.doc().select_rows({0, 1});
   f.on_map(Qt::CTRL | Qt::Key_D);

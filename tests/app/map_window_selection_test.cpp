@@ -171,7 +171,7 @@ TEST(map_window_selection, a_group_moves_as_one_step_and_stops_at_the_edge_keepi
   ASSERT_TRUE(f.doc().undo());
   EXPECT_EQ(f.values(2), (std::vector<std::string>{"150", "150", "50", "50", "3"}));
   EXPECT_EQ(f.values(3), (std::vector<std::string>{"200", "0", "40", "40", "4"}));
-  EXPECT_FALSE(f.doc().commands().history().can_undo()) << "the run of nudges was one step";
+  EXPECT_FALSE(f.doc().history().can_undo()) << "the run of nudges was one step";
 }
 
 TEST(map_window_selection, a_band_selects_the_areas_inside_and_delete_takes_them_in_one_step) {

@@ -16,6 +16,7 @@
 #include "document/map_document.h"
 #include "map_builder.h"
 #include "mapview/overlay_box.h"
+#include "support/recording_ui.h"
 
 namespace navareo {
 namespace {
@@ -83,7 +84,7 @@ TEST(map_window, opens_beside_the_unchanged_main_window) {
   EXPECT_FALSE(f.window->PaintBox1->toolTip().isEmpty());
   EXPECT_EQ(f.map->zoom_label()->text(), QStringLiteral("zoom 2\u00d7"));
   // Blocks outside the four areas: 65536 - 100*100 - 50*50 - 40*40.
-  EXPECT_EQ(f.canvas->uncovered_blocks(), 65536 - 10000 - 2500 - 1600);
+  EXPECT_EQ(f.window->document().analysis().cover.uncovered, 65536 - 10000 - 2500 - 1600);
   EXPECT_TRUE(f.map->coverage_label()->text().contains(QStringLiteral("(51436 blocks in no area)")));
   // Closing it leaves the main window as it was; Ctrl+M brings it back.
   f.map->close();
@@ -130,7 +131,7 @@ TEST(map_window, clicks_select_by_priority_and_alt_cycles) {
 
 TEST(map_window, selecting_a_row_in_the_table_shows_it_here) {
   map_fixture f;
-  f.window->table().select(3);
+  f.window->document().select_row(3);
   QApplication::processEvents();
   const QImage shot = f.viewport->grab().toImage();
   // Corner's left edge (block column 200, its second pixel at 2x) is in the selection colour.
@@ -182,7 +183,7 @@ TEST(map_window, the_map_after_each_edit_is_the_map_drawn_afresh) {
 TEST(map_window, outlines_and_names_keep_their_colours_under_a_dark_style_sheet) {
   map_fixture f;
   qApp->setStyleSheet(QStringLiteral("QWidget { background: #202020; color: #404040; }"));
-  f.window->table().select(3);
+  f.window->document().select_row(3);
   QApplication::processEvents();
   const QImage shot = f.viewport->grab().toImage();
   qApp->setStyleSheet(QString());
@@ -272,7 +273,9 @@ TEST(map_window, arrow_keys_move_and_alt_arrows_resize) {
   }
   // Texts become plain decimals; a key that cannot move the area adds no edit.
   map_fixture f;
-  f.window->table().set_sub_item(0, 1, "$0");
+  area_row hex = *f.window->table().row(0);
+  hex.sub_items[1] = "$0";
+  f.window->document().replace_rows({{0, hex}});
   f.click(f.at(50, 50));
   ASSERT_EQ(f.window->table().selected(), 0);
   QTest::keyClick(f.canvas, Qt::Key_Up);
@@ -453,6 +456,67 @@ TEST(map_window, side_list_widens_and_elides_with_a_tooltip) {
   EXPECT_EQ(splitter->sizes()[1], narrow + 200);
   EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// The map window alone, over a document with no main window: its File menu
+// opens (asking its own question about unsaved changes first), an edit on
+// the map goes through the document, and Save writes the file.
+TEST(map_window, opens_edits_and_saves_with_no_main_window) {
+  testing::temp_dir dir;
+  testing::recording_ui ui;
+  map_document document(ui);
+  document.prepare_scratch_files(dir.file("scratch"));
+  const std::string path = dir.write("m.cmp", four_areas().build());
+  std::vector<std::string> chosen{path};
+  map_window_actions actions;
+  actions.choose_map_file = [&]() -> std::optional<std::string> {
+    if (chosen.empty()) return std::nullopt;
+    std::string p = chosen.back();
+    chosen.pop_back();
+    return p;
+  };
+  auto owned = make_map_window(document, std::move(actions));
+  auto* map = dynamic_cast<map_window*>(owned.get());
+  ASSERT_TRUE(map);
+  map->show();
+  QApplication::processEvents();
+  const auto action = [&](const QString& text) {
+    for (QAction* a : map->actions())
+      if (a->text().remove('&').startsWith(text)) return a;
+    ADD_FAILURE() << text.toStdString();
+    return static_cast<QAction*>(nullptr);
+  };
+
+  action(QStringLiteral("Open"))->trigger();
+  ASSERT_EQ(document.state().current_file, path);
+  EXPECT_EQ(map->windowTitle(), QStringLiteral("m.cmp[*] \u2014 Navareo \u2014 map"));
+  EXPECT_EQ(document.picture().width, 256) << "the picture read from the map";
+  map->canvas()->set_zoom(2);
+  document.select_row_and_load_fields(2);
+  QTest::keyClick(map->canvas(), Qt::Key_Right);
+  EXPECT_TRUE(map->isWindowModified());
+
+  // Open again: the unsaved change is asked about first; cancel keeps it.
+  chosen = {path};
+  action(QStringLiteral("Open"))->trigger();
+  EXPECT_EQ(ui.unsaved_questions, std::vector<std::string>{path});
+  EXPECT_EQ(chosen.size(), 1u) << "no file was chosen";
+  EXPECT_EQ(document.table().row(2)->sub_items[0], "151");
+
+  action(QStringLiteral("Save"))->trigger();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"navigation data saved !"});
+  EXPECT_FALSE(map->isWindowModified());
+  map_document reread;
+  ASSERT_TRUE(reread.open(path).opened);
+  EXPECT_EQ(reread.table().row(2)->sub_items[0], "151");
+  owned.reset();
+  document.delete_scratch_files();
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ TEST(map_window_workplace, both_titles_show_the_file_and_its_unsaved_mark) {
 }
 
 // Each field applies on Enter or when it loses the focus, as one step; Escape
-// puts the value back; the main window's entry fields stay as they were.
+// puts the value back; the main window's entry fields follow the edited area.
 TEST(map_window_workplace, the_panel_edits_the_selected_area_in_place) {
   workplace f;
   f.window->document().select_row_and_load_fields(2);
   QApplication::processEvents();
-  f.window->fields().set_text(field::name, "typed in main");
+  f.window->document().set_field_text(field::name, "typed in main");
   EXPECT_EQ(f.map->panel()->edit(field::name)->text(), QStringLiteral("East bank"));
   f.type(field::name, QStringLiteral("Přístav"));
   f.type(field::fxt, QStringLiteral("300"));
@@ -96,7 +96,8 @@ TEST(map_window_workplace, the_panel_edits_the_selected_area_in_place) {
   EXPECT_EQ(f.row(2).sub_items, (std::vector<std::string>{"0", "150", "50", "50", "255"}))
       << "numbers kept within 0 .. 255 as the entry fields keep them";
   EXPECT_EQ(f.map->panel()->edit(field::fxt)->text(), QStringLiteral("255"));
-  EXPECT_EQ(f.window->fields().text(field::name), "typed in main");
+  EXPECT_EQ(f.window->fields().text(field::name), "P\xf8\xedstav") << "the entry fields follow";
+  EXPECT_EQ(f.window->fields().text(field::fxt), "255");
 
   // Escape restores; leaving the field then applies nothing.
   f.type(field::top, QStringLiteral("77"), Qt::Key_Escape);
@@ -341,11 +342,11 @@ TEST(map_window_workplace, selecting_elsewhere_pans_the_map_to_the_area) {
   map_canvas* c = f.map->canvas();
   c->set_zoom(16);
   const QRect vp = c->viewport()->rect();
-  f.window->table().select(2);
+  f.window->document().select_row(2);
   QApplication::processEvents();
   EXPECT_EQ(c->view().zoom, 16);
   EXPECT_TRUE(vp.contains(c->block_centre(150, 150))) << "the area's top-left block";
-  f.window->table().select(0);
+  f.window->document().select_row(0);
   QApplication::processEvents();
   EXPECT_TRUE(vp.contains(c->block_centre(0, 0)));
   QListView* list = f.map->area_list();

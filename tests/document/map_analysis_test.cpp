@@ -19,6 +19,18 @@ area_row row_of(std::int64_t left, std::int64_t top, std::int64_t width, std::in
                    std::to_string(fxt)}};
 }
 
+// A row's sub-item or name changed, as one edit.
+void set_sub_item(map_document& doc, int row, int sub_item, std::string text) {
+  area_row r = *doc.table().row(row);
+  r.sub_items[static_cast<std::size_t>(sub_item)] = std::move(text);
+  doc.replace_rows({{row, std::move(r)}});
+}
+void rename(map_document& doc, int row, std::string name) {
+  area_row r = *doc.table().row(row);
+  r.caption = std::move(name);
+  doc.replace_rows({{row, std::move(r)}});
+}
+
 // The rows under a block found the slow way: every row whose area covers it.
 std::vector<int> every_row_under(const map_analysis& a, int x, int y) {
   std::vector<int> rows;
@@ -67,7 +79,7 @@ TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
   }
   // A few rows that do not read, so that area indexes and rows differ.
   for (int i : {3, 77, 150}) rows[static_cast<std::size_t>(i)].sub_items[1] = "tall";
-  doc.table().append_rows(std::move(rows));
+  doc.insert_rows(std::move(rows));
   expect_same(doc.analysis(), analyse_rows(doc.table()), -1);
   ASSERT_EQ(doc.analysis().unread, 3u);
 
@@ -84,12 +96,12 @@ TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
         break;
       case 2:
         // Unreadable, then readable again: only a whole analysis can follow.
-        doc.table().set_sub_item(row, 2, "wide");
+        set_sub_item(doc, row, 2, "wide");
         expect_same(doc.analysis(), analyse_rows(doc.table()), step);
-        doc.table().set_sub_item(row, 2, std::to_string(pick(1, 30)));
+        set_sub_item(doc, row, 2, std::to_string(pick(1, 30)));
         break;
       case 3:
-        doc.table().set_caption(row, "renamed " + std::to_string(step));
+        rename(doc, row, "renamed " + std::to_string(step));
         break;
       case 4: {
         if (!doc.analysis().areas[static_cast<std::size_t>(row)]) break;
@@ -111,7 +123,7 @@ TEST(map_analysis, updates_row_by_row_equal_a_whole_analysis) {
 
 TEST(map_analysis, an_update_names_the_rows_whose_look_changed) {
   map_document doc;
-  doc.table().append_rows(
+  doc.insert_rows(
       {row_of(0, 0, 10, 10, 1, "West"), row_of(2, 2, 4, 4, 2, "Inner"), row_of(100, 100, 5, 5, 3, "East")});
   const map_analysis& a = doc.analysis();
   EXPECT_TRUE(a.is_hidden(1));

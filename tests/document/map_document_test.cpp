@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "map_builder.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -22,6 +24,13 @@ using testing::recording_ui;
 using testing::temp_dir;
 using k = table_change::kind;
 
+// A sub-item of a row set to text, as one edit.
+void set_sub_item(map_document& doc, int row, int sub_item, std::string text) {
+  area_row r = *doc.table().row(row);
+  r.sub_items[static_cast<std::size_t>(sub_item)] = std::move(text);
+  doc.replace_rows({{row, std::move(r)}});
+}
+
 map_builder two_areas() {
   map_builder m;
   m.records = {{0, 0, 10, 10, 1, "West"}, {100, 100, 20, 20, 2, "East"}};
@@ -34,22 +43,29 @@ struct document_fixture {
   temp_dir dir;
   recording_ui ui;
   map_document doc{ui};
-  std::vector<table_change> heard;
-  table_subscription subscription = doc.subscribe([this](const table_change& c) { heard.push_back(c); });
+  std::vector<document_change> heard;
+  subscription listening = doc.subscribe([this](const document_change& c) { heard.push_back(c); });
   std::string path = dir.write("m.cmp", two_areas().build());
 
   document_fixture() { doc.prepare_scratch_files(dir.file("scratch")); }
   ~document_fixture() { doc.delete_scratch_files(); }
 
+  // How many of the document's own events of type T were heard.
+  template <class T>
+  int count() const {
+    int n = 0;
+    for (const auto& c : heard) n += std::holds_alternative<T>(c);
+    return n;
+  }
   int count(k what) const {
     int n = 0;
-    for (const auto& c : heard) n += c.what == what;
+    for (const auto& c : heard) n += table_change_of(c) && table_change_of(c)->what == what;
     return n;
   }
   std::vector<int> unsaved_states() const {
     std::vector<int> out;
     for (const auto& c : heard)
-      if (c.what == k::unsaved_changed) out.push_back(c.first);
+      if (const auto* u = std::get_if<unsaved_changed>(&c)) out.push_back(u->unsaved ? 1 : 0);
     return out;
   }
   std::vector<std::string> names() const {
@@ -59,7 +75,7 @@ struct document_fixture {
   }
   void edit_first_name(const std::string& name) {
     doc.select_row_and_load_fields(0);
-    doc.fields().set_text(field::name, name);
+    doc.set_field_text(field::name, name);
     doc.apply_fields(key_enter);
   }
 };
@@ -69,7 +85,7 @@ TEST(map_document, opens_into_a_copy_adopted_only_when_the_load_completed) {
   ASSERT_TRUE(f.doc.open(f.path).opened);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East"}));
   EXPECT_EQ(f.doc.state().current_file, f.path);
-  EXPECT_EQ(f.count(k::file_opened), 1);
+  EXPECT_EQ(f.count<file_opened>(), 1);
   EXPECT_FALSE(f.doc.has_unsaved_changes());
   f.edit_first_name("Changed");
 
@@ -86,7 +102,7 @@ TEST(map_document, opens_into_a_copy_adopted_only_when_the_load_completed) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Changed", "East"})) << "the open map stays";
     EXPECT_EQ(f.doc.state().current_file, f.path) << "a save still writes where the rows came from";
     EXPECT_TRUE(f.doc.has_unsaved_changes());
-    EXPECT_EQ(f.count(k::file_opened), 1);
+    EXPECT_EQ(f.count<file_opened>(), 1);
   }
   EXPECT_EQ(f.doc.open(f.dir.file("missing.cmp")).failure, "No such file or directory");
   // A good open replaces everything, and the history starts afresh.
@@ -113,7 +129,7 @@ TEST(map_document, unsaved_state_follows_the_history_and_is_announced_when_it_tu
   f.doc.redo();
   ASSERT_TRUE(f.doc.save());
   EXPECT_FALSE(f.doc.has_unsaved_changes());
-  EXPECT_EQ(f.count(k::saved), 1);
+  EXPECT_EQ(f.count<saved>(), 1);
   f.doc.undo();  // back behind the saved state
   EXPECT_TRUE(f.doc.has_unsaved_changes());
   EXPECT_EQ(f.unsaved_states(), (std::vector<int>{1, 0, 1, 0, 1}));
@@ -133,7 +149,7 @@ TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice)
     EXPECT_TRUE(f.doc.saving());
     nested_save = f.doc.save();
     reopened = f.doc.open(f.path);
-    close_waits = f.doc.defer_close();
+    close_waits = f.doc.request_close() == map_document::close_answer::deferred;
     f.edit_first_name("Later");
   };
   EXPECT_TRUE(f.doc.save());
@@ -142,10 +158,8 @@ TEST(map_document, a_save_writes_the_rows_of_its_start_and_refuses_to_run_twice)
   EXPECT_FALSE(reopened.opened);
   EXPECT_FALSE(reopened.failure);
   EXPECT_TRUE(close_waits);
-  EXPECT_TRUE(f.doc.take_deferred_close());
-  EXPECT_FALSE(f.doc.take_deferred_close());
+  EXPECT_EQ(f.count<close_after_save>(), 1) << "the close goes on once the save has ended";
   EXPECT_FALSE(f.doc.saving());
-  EXPECT_FALSE(f.doc.defer_close());
   // The file holds the rows as the save found them; the later edit is still unsaved.
   EXPECT_EQ(f.names(), (std::vector<std::string>{"Later", "East"}));
   EXPECT_TRUE(f.doc.has_unsaved_changes());
@@ -159,7 +173,7 @@ TEST(map_document, a_failed_save_is_reported_and_leaves_the_changes_unsaved) {
   std::vector<std::string> reported;
   f.doc.reporter().set_sink([&](const std::string& m) { reported.push_back(m); });
   ASSERT_TRUE(f.doc.open(f.path).opened);
-  f.doc.table().set_sub_item(0, 0, "1k");  // not a number: the save stops there
+  set_sub_item(f.doc, 0, 0, "1k");  // not a number: the save stops there
   const auto before = read_bytes(f.path);
   EXPECT_FALSE(f.doc.save());
   EXPECT_FALSE(f.doc.saving());
@@ -167,7 +181,7 @@ TEST(map_document, a_failed_save_is_reported_and_leaves_the_changes_unsaved) {
   EXPECT_NE(reported[0].find("'1k' is not a valid integer value"), std::string::npos) << reported[0];
   EXPECT_EQ(read_bytes(f.path), before);
   EXPECT_TRUE(f.doc.has_unsaved_changes());
-  EXPECT_EQ(f.count(k::saved), 0);
+  EXPECT_EQ(f.count<saved>(), 0);
 }
 
 TEST(map_document, a_file_changed_on_disk_is_overwritten_only_when_the_user_says_so) {
@@ -236,7 +250,7 @@ TEST(map_document, key_edits_of_one_area_in_quick_succession_are_one_step) {
   // Fifty-eight presses, each within a second of the last, take one undo.
   for (int i = 1; i <= 58; ++i, step(900)) f.doc.set_row_values(1, {100 + i, 100, 20, 20}, edit::nudge);
   EXPECT_EQ(left_of(1), "158");
-  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  EXPECT_EQ(f.doc.history().step_count(), 1u);
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(left_of(1), "100");
   EXPECT_FALSE(f.doc.undo());
@@ -267,11 +281,11 @@ TEST(map_document, key_edits_of_one_area_in_quick_succession_are_one_step) {
   for (const auto& b : breakers) {
     SCOPED_TRACE(b.what);
     f.doc.set_row_values(1, {201, 100, 20, 20}, edit::nudge);
-    const std::size_t steps = f.doc.commands().history().step_count();
+    const std::size_t steps = f.doc.history().step_count();
     b.between();
-    const std::size_t between = f.doc.commands().history().step_count();
+    const std::size_t between = f.doc.history().step_count();
     f.doc.set_row_values(1, {202, 100, 20, 20}, edit::nudge);
-    EXPECT_EQ(f.doc.commands().history().step_count(), between + 1) << "after " << steps;
+    EXPECT_EQ(f.doc.history().step_count(), between + 1) << "after " << steps;
     ASSERT_TRUE(f.doc.undo());
     EXPECT_EQ(left_of(1), "201");
     ASSERT_TRUE(f.doc.redo());
@@ -300,7 +314,7 @@ TEST(map_document, a_drawn_area_is_named_selected_and_undone_in_one_step) {
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "new area"}));
   EXPECT_EQ(f.doc.table().row(2)->sub_items, (std::vector<std::string>{"40", "50", "6", "3", "0"}));
   // Enter in the fields now edits the new area, never the one selected before.
-  f.doc.fields().set_text(field::name, "pond");
+  f.doc.set_field_text(field::name, "pond");
   f.doc.apply_fields(key_enter);
   EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "pond"}));
   ASSERT_TRUE(f.doc.undo());
@@ -319,20 +333,20 @@ TEST(map_document, commands_announce_through_one_subscription_that_can_end) {
   f.doc.set_area_colour({1, 2, 3});
   f.doc.set_area_colour({1, 2, 3});
   f.doc.set_selection_colour({4, 5, 6});
-  EXPECT_EQ(f.count(k::colours_changed), 2) << "a colour set twice is one change";
+  EXPECT_EQ(f.count<colours_changed>(), 2) << "a colour set twice is one change";
   EXPECT_EQ(f.doc.area_colour(), (rgb{1, 2, 3}));
   f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
   const auto first = f.doc.picture().generation;
   f.doc.set_picture({2, 1, {0xFF000000u, 0xFFFFFFFFu}});
   EXPECT_GT(f.doc.picture().generation, first);
-  EXPECT_EQ(f.count(k::picture_changed), 2);
+  EXPECT_EQ(f.count<picture_changed>(), 2);
   f.doc.select_row_and_load_fields(1);
   EXPECT_GE(f.count(k::selection_changed), 1);
   EXPECT_GE(f.count(k::field_changed), 1);
   f.doc.move_up();
   EXPECT_EQ(f.names(), (std::vector<std::string>{"East", "West"}));
   EXPECT_GE(f.count(k::inserted), 1);
-  f.subscription.reset();
+  f.listening.reset();
   f.heard.clear();
   f.doc.delete_selected();
   f.doc.set_area_colour({9, 9, 9});
@@ -350,7 +364,7 @@ TEST(map_document, the_analysis_follows_the_rows) {
   EXPECT_EQ(f.doc.analysis().rows_under(105, 105), (std::vector<int>{0, 1}));
   EXPECT_TRUE(f.doc.analysis().is_hidden(1));
   EXPECT_EQ(f.doc.analysis().cover.uncovered, 65536 - 40000);
-  f.doc.table().set_sub_item(1, 0, "oops");
+  set_sub_item(f.doc, 1, 0, "oops");
   EXPECT_FALSE(f.doc.analysis().areas[1]);
   EXPECT_TRUE(f.doc.analysis().rows_under(-1, 0).empty());
 }
@@ -361,13 +375,13 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
   document_fixture f;
   ASSERT_TRUE(f.doc.open(f.path).opened);
   f.doc.select_row_and_load_fields(1);
-  const std::size_t steps = f.doc.commands().history().step_count();
+  const std::size_t steps = f.doc.history().step_count();
   const map_document::cover_outcome done = f.doc.cover_gaps();
   const int added = f.doc.table().count() - 2;
   ASSERT_GT(added, 2);
   EXPECT_EQ(done.added, static_cast<std::size_t>(added));
   EXPECT_EQ(done.message, "Added " + std::to_string(added) + " gap areas");
-  EXPECT_EQ(f.doc.commands().history().step_count(), steps + 1);
+  EXPECT_EQ(f.doc.history().step_count(), steps + 1);
   EXPECT_EQ(f.doc.analysis().cover.uncovered, 0);
   EXPECT_TRUE(f.doc.has_unsaved_changes());
   // fxt 1 and 2 are taken; the rows come top to bottom, then left to right.
@@ -394,12 +408,12 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
 
   // A row that does not read hides where its blocks are.
   ASSERT_TRUE(f.doc.undo());
-  f.doc.table().set_sub_item(1, 2, "wide");
-  const std::size_t before = f.doc.commands().history().step_count();
+  set_sub_item(f.doc, 1, 2, "wide");
+  const std::size_t before = f.doc.history().step_count();
   EXPECT_EQ(f.doc.cover_gaps().message,
             "row 2 does not read ('wide' is not a valid integer value); no gap area was added");
   EXPECT_EQ(f.doc.table().count(), 2);
-  EXPECT_EQ(f.doc.commands().history().step_count(), before);
+  EXPECT_EQ(f.doc.history().step_count(), before);
 }
 
 // Reordering by Page Up / Page Down / Home / End: each is one step, the
@@ -407,7 +421,7 @@ TEST(map_document, cover_gaps_adds_its_rows_as_one_step) {
 TEST(map_document, the_selected_row_moves_to_a_place_as_one_step) {
   document_fixture f;
   ASSERT_TRUE(f.doc.open(f.path).opened);
-  f.doc.fields().set_text(field::name, "New");
+  f.doc.set_field_text(field::name, "New");
   f.doc.add_area();
   ASSERT_EQ(f.names(), (std::vector<std::string>{"West", "East", "New"}));
   f.doc.select_row_and_load_fields(2);
@@ -460,7 +474,7 @@ TEST(map_document, selects_several_rows_and_loads_the_fields_from_the_first) {
   f.doc.clear_selection();
   EXPECT_TRUE(f.doc.selected_rows().empty());
   EXPECT_EQ(f.doc.fields().text(field::name), "A") << "nothing selected: the fields keep their texts";
-  EXPECT_FALSE(f.doc.commands().history().can_undo()) << "selecting is no edit";
+  EXPECT_FALSE(f.doc.history().can_undo()) << "selecting is no edit";
 }
 
 // The main window's commands keep one selected row, as they always have.
@@ -473,10 +487,7 @@ TEST(map_document, the_main_windows_row_commands_leave_a_single_selection) {
   };
   const command_case cases[] = {
       {"click", [](map_document& d) { d.select_row_and_load_fields(4); }, {"A", "B", "C", "D", "E"}, {4}},
-      {"Delete key",
-       [](map_document& d) { d.commands().ListView1KeyDown(key_delete); },
-       {"A", "C", "D", "E"},
-       {0}},
+      {"Delete key", [](map_document& d) { d.table_key_down(key_delete); }, {"A", "C", "D", "E"}, {0}},
       {"delete button", [](map_document& d) { d.delete_selected(); }, {"A", "C", "D", "E"}, {1}},
       {"up", [](map_document& d) { d.move_up(); }, {"B", "A", "C", "D", "E"}, {0}},
       {"down", [](map_document& d) { d.move_down(); }, {"A", "C", "B", "D", "E"}, {2}},
@@ -508,10 +519,10 @@ TEST(map_document, a_group_moves_and_goes_as_one_step) {
     f.doc.set_rows_values({{1, {20 + i, 0, 10, 10}}, {3, {60 + i, 0, 10, 10}}}, edit::nudge);
   EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "25", "40", "65", "80"}));
   EXPECT_EQ(f.doc.fields().text(field::left), "25") << "the first selected row's fields follow";
-  EXPECT_EQ(f.doc.commands().history().step_count(), 1u);
+  EXPECT_EQ(f.doc.history().step_count(), 1u);
   f.doc.select_rows({1, 3, 4});  // another group: a step of its own
   f.doc.set_rows_values({{1, {30, 0, 10, 10}}, {3, {70, 0, 10, 10}}, {4, {90, 0, 10, 10}}}, edit::nudge);
-  EXPECT_EQ(f.doc.commands().history().step_count(), 2u);
+  EXPECT_EQ(f.doc.history().step_count(), 2u);
   ASSERT_TRUE(f.doc.undo());
   ASSERT_TRUE(f.doc.undo());
   EXPECT_EQ(lefts(), (std::vector<std::string>{"0", "20", "40", "60", "80"}));
@@ -556,6 +567,278 @@ TEST(map_document, knows_of_rows_that_no_file_keeps) {
   EXPECT_TRUE(f.doc.has_rows_without_file()) << "a failed open keeps them and still has no file";
   ASSERT_TRUE(f.doc.open(f.path).opened);
   EXPECT_FALSE(f.doc.has_rows_without_file());
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// Whatever changes a row or the selection outside the main window's own
+// commands leaves the entry fields showing the selected row, so that Enter
+// writes it back as it is; the main window's delete and Delete key leave them
+// as they were until the window loads them.
+TEST(map_document, the_entry_fields_follow_every_edit_but_the_main_windows_own) {
+  struct follow_case {
+    const char* what;
+    std::function<void(map_document&)> run;
+    std::string name_after;  // the entry field's name afterwards
+  };
+  const follow_case cases[] = {
+      {"panel rename", [](map_document& d) { d.set_selected_areas_field(field::name, "B North"); },
+       "B North"},
+      {"panel left", [](map_document& d) { d.set_selected_areas_field(field::left, "7"); }, "B"},
+      {"moved on the map",
+       [](map_document& d) {
+         d.set_row_values(1, rect_values{1, 2, 3, 4});
+       },
+       "B"},
+      {"deleted on the map", [](map_document& d) { d.delete_selected_rows(); }, "C"},
+      {"raised on the map", [](map_document& d) { d.move_selected_to(0); }, "B"},
+      {"selected in the list", [](map_document& d) { d.select_rows({3}); }, "D"},
+      {"undone", [](map_document& d) { d.undo(); }, "A"},
+      {"main window's delete", [](map_document& d) { d.delete_selected(); }, "typed"},
+      {"main window's Delete key", [](map_document& d) { d.table_key_down(key_delete); }, "typed"},
+      {"main window's up", [](map_document& d) { d.move_up(); }, "typed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document_fixture f;
+    ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+    f.doc.select_row_and_load_fields(0);
+    f.doc.set_field_text(field::name, "A");
+    f.doc.set_field_text(field::fxt, "9");
+    f.doc.apply_fields(key_enter);  // a step to undo
+    f.doc.select_row_and_load_fields(1);
+    f.doc.set_field_text(field::name, "typed");
+    c.run(f.doc);
+    EXPECT_EQ(f.doc.fields().text(field::name), c.name_after);
+    const area_row* selected = f.doc.table().row(f.doc.table().selected());
+    ASSERT_TRUE(selected);
+    if (c.name_after == "typed") continue;
+    // Enter now writes the selected row as it is.
+    const area_row before = *selected;
+    f.doc.apply_fields(key_enter);
+    EXPECT_EQ(*f.doc.table().row(f.doc.table().selected()), before);
+  }
+}
+
+// The panel's rules: the name in the code page and within 30 bytes, numbers
+// kept within 0 .. 255 and written as decimals, a blank keeping each of
+// several areas' values; one step for all the selected areas.
+TEST(map_document, a_value_for_the_selected_areas_follows_the_fields_rules) {
+  struct value_case {
+    std::vector<int> selected;
+    field f;
+    std::string text;
+    std::optional<std::string> refusal;
+    std::vector<std::string> names, lefts;  // of rows 0 .. 2 afterwards
+  };
+  const std::vector<std::string> names{"A", "B", "C"}, lefts{"0", "20", "40"};
+  const value_case cases[] = {
+      {{1}, field::name, "P\u0159\u00edstav", {}, {"A", "P\xf8\xedstav", "C"}, lefts},
+      {{1},
+       field::name,
+       "\u65e5",
+       "The name has a character that the map's code page cannot hold.",
+       names,
+       lefts},
+      {{1},
+       field::name,
+       std::string(31, 'x'),
+       "The name is 31 bytes long; a name holds at most 30.",
+       names,
+       lefts},
+      {{1}, field::name, "", {}, {"A", "", "C"}, lefts},
+      {{0, 2}, field::name, "", {}, names, lefts},
+      {{0, 2}, field::left, "", {}, names, lefts},
+      {{0, 2}, field::left, "300", {}, names, {"255", "20", "255"}},
+      {{1}, field::left, "-4", {}, names, {"0", "0", "40"}},
+      {{1}, field::left, "$10", {}, names, {"0", "16", "40"}},
+      {{1}, field::left, "007", {}, names, {"0", "7", "40"}},
+      {{1}, field::left, "x", {}, names, {"0", "0", "40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    document_fixture f;
+    ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+    f.doc.select_rows(c.selected);
+    EXPECT_EQ(f.doc.set_selected_areas_field(c.f, c.text), c.refusal);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(f.doc.table().row(row)->caption, c.names[static_cast<std::size_t>(row)]);
+      EXPECT_EQ(f.doc.table().row(row)->sub_items[0], c.lefts[static_cast<std::size_t>(row)]);
+    }
+    const bool changed = c.names != names || c.lefts != lefts;
+    EXPECT_EQ(f.doc.history().step_count(), changed ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+using answer = ui_services::unsaved_answer;
+
+// Open asks before it would lose the rows: unsaved changes (save, discard or
+// cancel) or rows no file keeps; only then is the file chosen.
+TEST(map_document, open_settles_unsaved_changes_before_the_file_is_chosen) {
+  struct open_case {
+    const char* what;
+    bool open_first, edit;
+    std::optional<answer> reply;  // to "Save changes?"
+    bool discard_rows;            // the answer about rows without a file
+    bool chosen;                  // the file was asked for and opened
+    bool first_saved;             // m.cmp holds the edit
+  };
+  const open_case cases[] = {
+      {"no change", true, false, std::nullopt, false, true, false},
+      {"cancel", true, true, answer::cancel, false, false, false},
+      {"discard", true, true, answer::discard, false, true, false},
+      {"save", true, true, answer::save, false, true, true},
+      {"rows without a file, kept", false, true, std::nullopt, false, false, false},
+      {"rows without a file, thrown away", false, true, std::nullopt, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document_fixture f;
+    const std::string other = f.dir.write("other.cmp", five_areas().build());
+    if (c.open_first) {
+      ASSERT_TRUE(f.doc.open_map(f.path).opened);
+    }
+    if (c.edit) f.doc.add_area();
+    if (c.reply) f.ui.unsaved_answers.push_back(*c.reply);
+    f.ui.discard_answer = c.discard_rows;
+    int chooser_calls = 0;
+    const auto outcome = f.doc.open_chosen([&]() -> std::optional<std::string> {
+      ++chooser_calls;
+      return other;
+    });
+    EXPECT_EQ(chooser_calls, c.chosen ? 1 : 0);
+    EXPECT_EQ(outcome.opened, c.chosen);
+    EXPECT_EQ(f.ui.unsaved_questions,
+              c.reply ? std::vector<std::string>{f.path} : std::vector<std::string>{});
+    EXPECT_EQ(f.ui.discard_questions, c.open_first ? 0 : 1);
+    EXPECT_EQ(f.doc.state().current_file, c.chosen ? other : (c.open_first ? f.path : ""));
+    map_document reread;
+    ASSERT_TRUE(reread.open(f.path).opened);
+    EXPECT_EQ(reread.table().count(), c.first_saved ? 3 : 2);
+  }
+  // A cancelled dialog changes nothing.
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open_map(f.path).opened);
+  EXPECT_FALSE(f.doc.open_chosen([] { return std::optional<std::string>(); }).opened);
+  EXPECT_EQ(f.doc.state().current_file, f.path);
+}
+
+// A file that fails to load is reported, after the caller has heard why, and
+// the open map, its rows, its picture and its file stay; a good one brings
+// its picture, read from the base table.
+TEST(map_document, a_failed_open_is_reported_and_keeps_the_map_and_its_picture) {
+  document_fixture f;
+  std::vector<std::string> said;
+  f.doc.reporter().set_sink([&](const std::string& m) { said.push_back("box: " + m); });
+  map_builder m = two_areas();
+  m.base_table[0] = 0xFF302010;
+  m.base_table[256 * 3 + 2] = 0x00ABCDEF;
+  ASSERT_TRUE(f.doc.open_map(f.dir.write("pic.cmp", m.build())).opened);
+  ASSERT_EQ(f.doc.picture().width, 256);
+  EXPECT_EQ(f.doc.picture().pixels[0], 0xFF302010u);
+  EXPECT_EQ(f.doc.picture().pixels[256 * 3 + 2], 0xFFABCDEFu) << "the fourth byte is not shown";
+  EXPECT_FALSE(file_exists(f.dir.file("scratch/temp.raw")));
+  const std::uint64_t generation = f.doc.picture().generation;
+  f.doc.add_area();
+
+  auto bytes = two_areas().build();
+  bytes.resize(bytes.size() - 10);
+  const std::string cut = f.dir.write("cut.cmp", bytes);
+  const auto outcome =
+      f.doc.open_map(cut, [&](const std::string& reason) { said.push_back("caller: " + reason); });
+  EXPECT_FALSE(outcome.opened);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "caller: " + *outcome.failure);
+  EXPECT_EQ(said[1], "box: Cannot load map file " + cut + "\r" + *outcome.failure);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"West", "East", "new area"}));
+  EXPECT_EQ(f.doc.state().current_file, f.dir.file("pic.cmp"));
+  EXPECT_EQ(f.doc.picture().generation, generation);
+  EXPECT_TRUE(f.doc.has_unsaved_changes());
+}
+
+// A close waits for a running save and goes on when it has ended; otherwise
+// it asks about unsaved changes as an open does.
+TEST(map_document, a_close_during_a_save_waits_for_its_end) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open_map(f.path).opened);
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::close);
+  f.doc.add_area();
+  std::optional<map_document::close_answer> during;
+  f.ui.on_process_events = [&] {
+    if (!during) during = f.doc.request_close();
+  };
+  ASSERT_TRUE(f.doc.save());
+  f.ui.on_process_events = nullptr;
+  EXPECT_EQ(during, map_document::close_answer::deferred);
+  EXPECT_TRUE(f.ui.unsaved_questions.empty()) << "nothing asked while the save ran";
+  EXPECT_EQ(f.count<close_after_save>(), 1);
+  ASSERT_TRUE(f.doc.save());
+  EXPECT_EQ(f.count<close_after_save>(), 1) << "once";
+
+  f.doc.add_area();
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::cancel);
+  f.ui.unsaved_answers.push_back(answer::discard);
+  EXPECT_EQ(f.doc.request_close(), map_document::close_answer::close);
+  EXPECT_EQ(f.ui.unsaved_questions.size(), 2u);
+}
+
+}  // namespace
+}  // namespace navareo
+
+namespace navareo {
+namespace {
+
+// "Show these areas": the rows that read, framed together on the grid, at
+// least a block wide and high; the first block in no area with the coverage.
+TEST(map_document, a_request_to_show_rows_frames_them_on_the_grid) {
+  document_fixture f;
+  ASSERT_TRUE(f.doc.open(f.dir.write("five.cmp", five_areas().build())).opened);
+  area_row off = *f.doc.table().row(4);
+  off.sub_items = {"250", "250", "0", "9", "5"};
+  f.doc.replace_rows({{4, off}});
+  area_row unread = *f.doc.table().row(3);
+  unread.sub_items[0] = "far";
+  f.doc.replace_rows({{3, unread}});
+  const auto request = [&](const std::function<void()>& ask) -> std::optional<show_blocks_request> {
+    f.heard.clear();
+    ask();
+    for (const auto& c : f.heard)
+      if (const auto* r = std::get_if<show_blocks_request>(&c)) return *r;
+    return std::nullopt;
+  };
+  struct frame_case {
+    std::vector<int> rows;
+    std::optional<rect_values> frame;
+  };
+  const frame_case cases[] = {
+      {{1}, rect_values{20, 0, 10, 10}},
+      {{0, 2}, rect_values{0, 0, 50, 10}},
+      {{4}, rect_values{250, 250, 1, 6}},  // no width, and past the edge
+      {{3}, std::nullopt},                 // does not read
+      {{3, 1, 99}, rect_values{20, 0, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    const auto r = request([&] { f.doc.show_rows(c.rows, true); });
+    ASSERT_EQ(r.has_value(), c.frame.has_value());
+    if (!r) continue;
+    EXPECT_EQ(r->frame, *c.frame);
+    EXPECT_TRUE(r->zoom_out);
+    EXPECT_FALSE(r->show_coverage);
+  }
+  const auto r = request([&] { f.doc.show_first_uncovered_block(); });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->frame, (rect_values{10, 0, 1, 1}));
+  EXPECT_TRUE(r->show_coverage);
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST(map_problems, are_what_check_finds_in_the_saved_file_after_every_edit) {
     expect_as_check_finds(f, problems);
     // Renamed: the second row takes the first one's name and fxt number.
     f.doc.select_row_and_load_fields(1);
-    f.doc.fields().set_text(field::name, f.doc.table().row(0)->caption);
-    f.doc.fields().set_text(field::fxt, f.doc.table().row(0)->sub_items[4]);
+    f.doc.set_field_text(field::name, f.doc.table().row(0)->caption);
+    f.doc.set_field_text(field::fxt, f.doc.table().row(0)->sub_items[4]);
     f.doc.apply_fields(key_enter);
     expect_as_check_finds(f, problems);
     // Deleted, moved in the order, undone.
@@ -149,7 +149,7 @@ TEST(map_problems, hold_rows_whose_numbers_do_not_read) {
   for (const auto& [row, column, text] : {std::tuple{1, 0, "abc"}, {3, 2, ""}, {5, 1, "-40"}}) {
     area_row changed = *f.doc.table().row(row);
     changed.sub_items[static_cast<std::size_t>(column)] = text;
-    f.doc.commands().set_row(row, changed);
+    f.doc.replace_rows({{row, changed}});
   }
   map_problems problems;
   problems.update(f.doc.analysis(), f.doc.table());
@@ -165,7 +165,7 @@ TEST(map_problems, hold_rows_whose_numbers_do_not_read) {
   // The row that turns readable again leaves the finding.
   area_row fixed = *f.doc.table().row(1);
   fixed.sub_items[0] = "10";
-  f.doc.commands().set_row(1, fixed);
+  f.doc.replace_rows({{1, fixed}});
   EXPECT_TRUE(problems.update(f.doc.analysis(), f.doc.table()));
   EXPECT_EQ(problem_line(problems.findings()[0]),
             "error: 1 area has numbers that cannot be read: '' is not a valid integer value (row 4)");

@@ -22,6 +22,10 @@ class recording_ui : public ui_services {
   std::function<void()> on_process_events;  // e.g. change the table meanwhile
   std::deque<bool> overwrite_answers;       // none left: no
   std::vector<std::string> overwrite_questions;
+  std::deque<unsaved_answer> unsaved_answers;  // none left: cancel
+  std::vector<std::string> unsaved_questions;
+  bool discard_answer = false;
+  int discard_questions = 0;
 
   void repaint_overlay() override {
     ++repaints;
@@ -42,6 +46,17 @@ class recording_ui : public ui_services {
     const bool a = overwrite_answers.front();
     overwrite_answers.pop_front();
     return a;
+  }
+  unsaved_answer ask_save_changes(const std::string& file) override {
+    unsaved_questions.push_back(file);
+    if (unsaved_answers.empty()) return unsaved_answer::cancel;
+    const unsaved_answer a = unsaved_answers.front();
+    unsaved_answers.pop_front();
+    return a;
+  }
+  bool ask_discard_rows() override {
+    ++discard_questions;
+    return discard_answer;
   }
 };
 
