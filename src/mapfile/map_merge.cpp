@@ -314,7 +314,8 @@ class merger {
       // changes to different fields are both taken.
       record_bytes merged = b;
       bool clash = false;
-      for (const auto& [from, to] : record_fields) {
+      for (const auto& range : record_fields) {
+        const std::size_t from = range.first, to = range.second;
         const auto field = [&](const record_bytes& r) { return std::span(r).subspan(from, to - from); };
         const bool ours_changed = !std::ranges::equal(field(*o), field(b));
         const bool theirs_changed = !std::ranges::equal(field(*t), field(b));
