@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "cli/cli_output.h"
 #include "cli/replace.h"
 #include "fuzz_files.h"
+#include "zonetext/zones_text.h"
 
 namespace {
 

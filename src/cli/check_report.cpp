@@ -6,7 +6,7 @@
 
 #include "areas/finding_text.h"
 #include "base/counted.h"
-#include "cli/json_writer.h"
+#include "zonetext/json_writer.h"
 
 namespace navareo {
 

@@ -6,12 +6,12 @@
 
 #include "areas/gap_cover.h"
 #include "areas/zone_analysis.h"
-#include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/interrupted_save.h"
 #include "format/nav_reader.h"
 #include "mapfile/write_navigation.h"
 #include "zonetext/zones_reader.h"
+#include "zonetext/zones_text.h"
 
 namespace navareo {
 namespace {

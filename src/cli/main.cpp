@@ -20,7 +20,6 @@
 #include "base/file_io.h"
 #include "base/ui_services.h"
 #include "cli/check_report.h"
-#include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/cover.h"
 #include "cli/diff.h"
@@ -32,6 +31,7 @@
 #include "format/editor_state.h"
 #include "format/nav_reader.h"
 #include "mapfile/load_cmp.h"
+#include "zonetext/zones_text.h"
 
 #ifndef NAVAREO_VERSION
 #define NAVAREO_VERSION "0"

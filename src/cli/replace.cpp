@@ -18,10 +18,10 @@
 #include "base/cp1250.h"
 #include "base/file_io.h"
 #include "base/parse_int.h"
-#include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/interrupted_save.h"
 #include "mapfile/write_navigation.h"
+#include "zonetext/zones_text.h"
 
 namespace navareo {
 namespace {

@@ -18,11 +18,11 @@
 #include "app/editor_fixture.h"
 #include "base/file_io.h"
 #include "base/save_journal.h"
-#include "cli/cli_output.h"
 #include "format/cmp_format.h"
 #include "map_builder.h"
 #include "mapfile/save_cmp.h"
 #include "support/cli_runner.h"
+#include "zonetext/zones_text.h"
 
 extern char** environ;
 

@@ -19,11 +19,11 @@
 
 #include "areas/area_table.h"
 #include "base/file_io.h"
-#include "cli/cli_output.h"
 #include "map_builder.h"
 #include "support/cli_runner.h"
 #include "support/paused_child.h"
 #include "support/temp_dir.h"
+#include "zonetext/zones_text.h"
 
 extern char** environ;
 

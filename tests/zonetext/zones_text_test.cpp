@@ -1,4 +1,4 @@
-#include "cli/cli_output.h"
+#include "zonetext/zones_text.h"
 
 #include <gtest/gtest.h>
 
