@@ -413,6 +413,14 @@ std::string being_saved_text(const std::string& verb, const std::string& path) {
 
 constexpr const char* beside_suffix = ".navareo-journal";
 
+// The name of the journal beside target: the map's name, hidden.
+std::string journal_name_beside(const std::string& target) {
+  std::string name(1, '.');
+  name += name_of(target);
+  name += beside_suffix;
+  return name;
+}
+
 bool is_beside_name(const std::string& name) {
   return name.size() > std::strlen(beside_suffix) + 1 && name[0] == '.' && name.ends_with(beside_suffix);
 }
@@ -509,7 +517,11 @@ std::string keep_aside(int dir, const std::string& folder, const std::string& na
   struct tm utc {};
   if (::gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   for (int n = 1; n < 100; ++n) {
-    const std::string kept = name + ".kept-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    std::string kept = name + ".kept-" + stamp;
+    if (n > 1) {
+      kept += '-';
+      kept += std::to_string(n);
+    }
     if (::renameat2(dir, name.c_str(), dir, kept.c_str(), RENAME_NOREPLACE) == 0) {
       ::fsync(dir);
       return folder + "/" + kept;
@@ -540,7 +552,8 @@ std::vector<std::string> names_in(int dir, bool beside, std::uint64_t inode) {
     ::close(copy);
     return out;
   }
-  const std::string ending = "-" + std::to_string(inode);
+  std::string ending(1, '-');
+  ending += std::to_string(inode);
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
     if (beside ? is_beside_name(name)
@@ -560,7 +573,7 @@ std::string journal_path(const std::string& journal_dir, std::uint64_t device, s
 }
 
 std::string journal_beside(const std::string& target) {
-  return folder_of(target) + "/." + name_of(target) + beside_suffix;
+  return folder_of(target) + "/" + journal_name_beside(target);
 }
 
 std::string interrupted_save_undone_text(const std::string& path) {
@@ -722,8 +735,8 @@ std::optional<std::string> undo_interrupted_save(const std::string& path, const 
     std::uint8_t head[identity_bytes];
     const auto got = peek.read_all_at(head, sizeof head, 0);
     const auto names = named_file(std::span<const std::uint8_t>(head, got ? *got : 0));
-    const bool its_name = c.beside ? c.name == "." + name_of(target) + beside_suffix
-                                   : c.name == name_of(journal_path("", device, inode));
+    const bool its_name =
+        c.beside ? c.name == journal_name_beside(target) : c.name == name_of(journal_path("", device, inode));
     if (names ? names->second != inode : !its_name) continue;
     if (c.beside && ((js.st_uid != st.st_uid && js.st_uid != ::geteuid()) || (js.st_mode & 022) != 0)) {
       say(journal_not_trusted_text(path, shown));
