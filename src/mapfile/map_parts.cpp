@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "areas/zone_analysis.h"
 #include "base/cp1250.h"
 #include "format/nav_reader.h"
 
@@ -77,18 +78,7 @@ std::string shown_name(std::string_view name) {
   // Most names are plain ASCII and pass as they are.
   if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
     return std::string(name);
-  std::string out;
-  for (const char c : utf8_from_cp1250(name)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return quotable(utf8_from_cp1250(name));
 }
 
 std::string shown_numbers(const nav_record& r) {
