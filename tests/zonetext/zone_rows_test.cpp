@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "support/utf16_text.h"
 
 namespace navareo {
 namespace {
+
+using testing::utf16;
 
 area_table fixture_table() {
   area_table table;
@@ -65,16 +68,6 @@ TEST(zone_rows, a_copy_pastes_back_as_the_saved_rows) {
   };
   EXPECT_EQ(rows_of_zones_text(zones_csv_of_rows(table, rows), zones_form::csv), expected);
   EXPECT_EQ(rows_of_zones_text(zones_json_of_rows(table, rows), zones_form::json), expected);
-}
-
-std::string utf16(const std::u16string& text, bool little_endian) {
-  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    out += little_endian ? low : high;
-    out += little_endian ? high : low;
-  }
-  return out;
 }
 
 // Text from a spreadsheet: tabs or commas, with or without the header, LF or

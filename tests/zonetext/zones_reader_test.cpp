@@ -9,10 +9,13 @@
 
 #include "areas/area_table.h"
 #include "format/cmp_format.h"
+#include "support/utf16_text.h"
 #include "zonetext/zones_text.h"
 
 namespace navareo {
 namespace {
+
+using testing::utf16;
 
 TEST(zones_readers, csv_with_either_line_end_quotes_and_blank_lines) {
   const std::vector<nav_record> expected = {{10, 20, 30, 5, 7, "Park, \"Old\""},
@@ -217,18 +220,6 @@ TEST(zones_readers, the_first_zone_over_the_limit_is_refused) {
   }
   EXPECT_EQ(zones_from_csv(csv.substr(0, csv.find("C,")), 2).size(), 2u);
   EXPECT_EQ(most_areas, 61356675u);
-}
-
-// UTF-16 text with a byte order mark, as spreadsheets save "Unicode text":
-// either byte order, commas or tabs, CRLF line ends.
-std::string utf16(const std::u16string& text, bool little_endian) {
-  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    out += little_endian ? low : high;
-    out += little_endian ? high : low;
-  }
-  return out;
 }
 
 TEST(zones_readers, csv_in_utf16_and_with_tabs) {
